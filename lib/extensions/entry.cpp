@@ -1,0 +1,164 @@
+#include "extensions/entry.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "debug/config.hpp"
+#include "debug/debug_geometry.hpp"
+#include "debug/logging.hpp"
+#include "debug/startup.hpp"
+#include "exceptions.hpp"
+#include "extensions/bug_report.hpp"
+#include "extensions/error_capture.hpp"
+#include "extensions/registry.hpp"
+#include "host/errors.hpp"
+#include "i18n.hpp"
+#include "utils/paths.hpp"
+
+namespace velunda {
+
+namespace {
+
+void write_fd(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+std::string no_arguments_message() {
+  return _("No arguments given, exiting!") + "\n\n" + _("Velunda is an Inkscape extension.") + "\n\n" +
+         _("Please enter arguments or run Velunda through the Inkscape extensions menu.");
+}
+
+// Runs the command and turns its failures into what the user sees. Returns
+// the exit status; `output` holds the bytes for standard output.
+}  // namespace
+
+int run_command_handled(CommandRun& command, const std::vector<std::string>& args, std::string& output) {
+  std::ostringstream out;
+  int status = 0;
+  save_stderr();
+  try {
+    command.run(args, out);
+    output = out.str();
+  } catch (const host::XmlSyntaxError&) {
+    std::cerr << _("Velunda cannot read your SVG file. This is often the case when you use a file which has "
+                   "been created with Adobe Illustrator.")
+              << "\n\n"
+              << _("Try to import the file into Inkscape through 'File > Import...' (Ctrl+I)") << "\n";
+  } catch (const VelundaException& e) {
+    std::cerr << e.what() << "\n";
+  } catch (const SystemExit& e) {
+    status = e.status();
+  } catch (const UsageError& e) {
+    std::cerr << e.what() << "\n";
+    status = 1;
+  } catch (const host::UsageError& e) {
+    std::cerr << e.what() << "\n";
+    status = 1;
+  } catch (...) {
+    std::cerr << format_uncaught_exception(std::current_exception());
+    status = 1;
+  }
+  restore_stderr();
+  return status;
+}
+
+int run_velunda(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+
+  // 1. A configuration in the old format is refused outright.
+  fs::path program = program_dir();
+  std::error_code ec;
+  if (fs::exists(program / "DEBUG.ini", ec)) {
+    std::cerr << "ERROR: old DEBUG.ini exists, please reformat it to DEBUG.toml and remove DEBUG.ini file\n";
+    return 1;
+  }
+
+  // 2. Start-up configuration and mode.
+  debug::DebugConfig config;
+  try {
+    config = debug::read_debug_config(program / "DEBUG.toml");
+  } catch (const debug::ConfigError& e) {
+    std::cerr << "DEBUG.toml: " << e.what() << "\n";
+    return 1;
+  }
+  set_force_frozen(config.force_frozen);
+  bool packaged = is_packaged_mode();
+  init_translation();
+
+  // 3. Nothing to do without arguments.
+  if (args.empty()) {
+    std::cerr << no_arguments_message() << "\n";
+    return 1;
+  }
+
+  // 4. Logging and development switches.
+  debug::StartupSwitches switches;
+  try {
+    auto env = debug::StartupEnvironment::from_process();
+    debug::setup_logging(config, packaged, env, program);
+    switches = debug::resolve_switches(config, packaged, env, args, program);
+  } catch (const debug::StartupError& e) {
+    std::cerr << e.what() << "\n";
+    return 1;
+  }
+  if (std::getenv("VELUNDA_PROFILE_CHILD") != nullptr) switches.profiler_type = "none";
+  debug::attach_debugger(switches.debug_type, config.wait_attach);
+  debug::enable_geometry_log();
+  debug::log_startup_facts(switches, args);
+
+  // 5./6. The command named by --extension; the rest is the command's.
+  std::string extension;
+  std::vector<std::string> command_args;
+  bool found_extension = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!found_extension && a.rfind("--extension=", 0) == 0) {
+      extension = a.substr(12);
+      found_extension = true;
+    } else if (!found_extension && a == "--extension" && i + 1 < args.size()) {
+      extension = args[++i];
+      found_extension = true;
+    } else {
+      command_args.push_back(a);
+    }
+  }
+  if (!found_extension || extension.empty()) {
+    std::cerr << "velunda: " << _("no command given; run with --extension=<command name>") << "\n";
+    return 1;
+  }
+  const CommandEntry* entry = find_command_class(class_name_from_command(extension));
+  if (entry == nullptr || entry->name != extension) {
+    std::cerr << "velunda: " << format_text(_("unknown command '%s'"), {extension}) << "\n";
+    return 1;
+  }
+
+  // 7. Under a debugger or profiler failures pass unhandled.
+  if (switches.profiler_type != "none") {
+    std::vector<std::string> argv_all(argv, argv + argc);
+    argv_all[0] = (executable_dir() / "velunda").string();
+    return debug::run_under_profiler(switches.profiler_type, argv_all, program / config.profile_file_base);
+  }
+  std::unique_ptr<CommandRun> command = entry->make();
+  if (switches.debugger_attached || switches.debug_type != "none") {
+    std::ostringstream out;
+    command->run(command_args, out);
+    write_fd(STDOUT_FILENO, out.str());
+    return 0;
+  }
+  std::string output;
+  int status = run_command_handled(*command, command_args, output);
+  if (status == 0 && !output.empty()) write_fd(STDOUT_FILENO, output);
+  return status;
+}
+
+}  // namespace velunda

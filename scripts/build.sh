@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures (once) and builds Velunda in build/ with Ninja.
+# Usage: scripts/build.sh [ninja targets...]
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+BUILD="${VELUNDA_BUILD_DIR:-$ROOT/build}"
+if [ ! -f "$BUILD/build.ninja" ]; then
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+JOBS="${VELUNDA_JOBS:-$(nproc)}"
+cmake --build "$BUILD" -j "$JOBS" ${1:+--target "$@"}

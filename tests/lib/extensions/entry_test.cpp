@@ -1,0 +1,254 @@
+// The process entry: exit statuses and messages of the failure table, the
+// error-stream capture, the command table's name rules and the bug report.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "exceptions.hpp"
+#include "extensions/base.hpp"
+#include "extensions/bug_report.hpp"
+#include "extensions/entry.hpp"
+#include "extensions/registry.hpp"
+#include "i18n.hpp"
+
+namespace fs = std::filesystem;
+using namespace velunda;
+
+namespace {
+
+struct ProcessResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+fs::path temp_path(const std::string& name) {
+  return fs::temp_directory_path() / ("velunda-entry-" + std::to_string(::getpid()) + "-" + name);
+}
+
+// Runs the built executable with a shell-free argument string of our own
+// making (no user input reaches the shell here).
+ProcessResult run_velunda_exe(const std::string& args) {
+  fs::path out = temp_path("out"), err = temp_path("err");
+  std::string cmd = std::string(VELUNDA_BINARY_DIR) + "/bin/velunda " + args + " >" + out.string() + " 2>" +
+                    err.string();
+  int raw = std::system(cmd.c_str());
+  ProcessResult r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = read_file(out);
+  r.err = read_file(err);
+  fs::remove(out);
+  fs::remove(err);
+  return r;
+}
+
+fs::path write_temp(const std::string& name, const std::string& text) {
+  fs::path p = temp_path(name);
+  std::ofstream(p) << text;
+  return p;
+}
+
+const char* SMALL_SVG =
+    "<svg xmlns='http://www.w3.org/2000/svg'><path id='a' d='M0 0 L1 1'/><path id='b' d='M0 0 L2 2'/></svg>";
+
+}  // namespace
+
+TEST(Entry, NoArgumentsExplainsAndFails) {
+  auto r = run_velunda_exe("");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "No arguments given, exiting!\n\nVelunda is an Inkscape extension.\n\n"
+            "Please enter arguments or run Velunda through the Inkscape extensions menu.\n");
+}
+
+TEST(Entry, MissingOrUnknownCommandFails) {
+  auto doc = write_temp("ok.svg", SMALL_SVG);
+  for (std::string args : {std::string("--extension=no_such_command ") + doc.string(), doc.string(),
+                           "--extension=Reorder " + doc.string()}) {
+    auto r = run_velunda_exe(args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.out, "") << args;
+    EXPECT_NE(r.err.find("velunda:"), std::string::npos) << r.err;
+  }
+}
+
+TEST(Entry, BrokenSvgIsReportedWithStatusZeroAndNoOutput) {
+  auto doc = write_temp("broken.svg", "<svg xmlns='http://www.w3.org/2000/svg'><path></svg>");
+  auto r = run_velunda_exe("--extension=reorder " + doc.string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "Velunda cannot read your SVG file. This is often the case when you use a file which has been "
+            "created with Adobe Illustrator.\n\nTry to import the file into Inkscape through "
+            "'File > Import...' (Ctrl+I)\n");
+}
+
+TEST(Entry, MissingDocumentIsAUsageFailure) {
+  auto r = run_velunda_exe("--extension=reorder " + temp_path("does-not-exist.svg").string());
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err, "");
+}
+
+TEST(Entry, BadOptionIsAUsageErrorWithStatusOne) {
+  auto doc = write_temp("opt.svg", SMALL_SVG);
+  auto r = run_velunda_exe("--extension=reorder --no-such-option=1 " + doc.string());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("no-such-option"), std::string::npos) << r.err;
+}
+
+TEST(Entry, CommandWritesTheEditedDocument) {
+  auto doc = write_temp("reorder.svg", SMALL_SVG);
+  auto r = run_velunda_exe("--extension=reorder --id=b --id=a " + doc.string());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_LT(r.out.find("id=\"b\""), r.out.find("id=\"a\"")) << r.out;
+}
+
+namespace {
+
+class RaisingCommand : public VelundaExtension {
+  VELUNDA_COMMAND(RaisingCommand)
+ public:
+  enum class Mode { velunda_exception, bug, exit_status, noisy } mode = Mode::velunda_exception;
+  void effect() override {
+    switch (mode) {
+      case Mode::velunda_exception: throw VelundaException("Element 'x' (path1): cannot be stitched");
+      case Mode::bug: throw std::logic_error("broken invariant");
+      case Mode::exit_status: throw SystemExit(3);
+      case Mode::noisy: {
+        std::cerr << "first\n";
+        // A native library writing straight to the descriptor.
+        const char native[] = "native noise\n";
+        ssize_t ignored = ::write(STDERR_FILENO, native, sizeof native - 1);
+        (void)ignored;
+        std::cerr << "second\n";
+        return;
+      }
+    }
+  }
+};
+
+// Runs a command in-process and returns (status, output, error text).
+std::tuple<int, std::string, std::string> run_in_process(RaisingCommand& command, const fs::path& doc) {
+  fs::path err = temp_path("captured-err");
+  int saved = ::dup(STDERR_FILENO);
+  FILE* f = std::fopen(err.c_str(), "w");
+  ::dup2(::fileno(f), STDERR_FILENO);
+  std::string output;
+  int status = run_command_handled(command, {doc.string()}, output);
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  std::fclose(f);
+  std::string text = read_file(err);
+  fs::remove(err);
+  return {status, output, text};
+}
+
+}  // namespace
+
+TEST(Entry, VelundaExceptionShowsItsMessageAloneWithStatusZero) {
+  auto doc = write_temp("raise.svg", SMALL_SVG);
+  RaisingCommand command;
+  auto [status, output, err] = run_in_process(command, doc);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(err, "Element 'x' (path1): cannot be stitched\n");
+}
+
+TEST(Entry, UnexpectedFailureGivesTheBugReport) {
+  auto doc = write_temp("bug.svg", SMALL_SVG);
+  RaisingCommand command;
+  command.mode = RaisingCommand::Mode::bug;
+  auto [status, output, err] = run_in_process(command, doc);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(err.rfind("Velunda experienced an unexpected error. This means it is a bug in Velunda.\n\n", 0), 0u);
+  EXPECT_NE(err.find("- create a new issue at " + std::string(ISSUE_TRACKER_URL)), std::string::npos);
+  EXPECT_NE(err.find(get_os_version()), std::string::npos);
+  EXPECT_NE(err.find("Velunda Version: "), std::string::npos);
+  EXPECT_NE(err.find("std::logic_error: broken invariant"), std::string::npos) << err;
+  // The stack of the throw is recorded and names the throwing function.
+  EXPECT_NE(err.find("run_command_handled"), std::string::npos) << err;
+}
+
+TEST(Entry, CommandEndingTheProcessKeepsItsStatusAndWritesNothing) {
+  auto doc = write_temp("exit.svg", SMALL_SVG);
+  RaisingCommand command;
+  command.mode = RaisingCommand::Mode::exit_status;
+  auto [status, output, err] = run_in_process(command, doc);
+  EXPECT_EQ(status, 3);
+  EXPECT_EQ(output, "");
+}
+
+TEST(Entry, NativeNoiseIsDroppedAndOwnMessagesComeOutInOrder) {
+  auto doc = write_temp("noisy.svg", SMALL_SVG);
+  RaisingCommand command;
+  command.mode = RaisingCommand::Mode::noisy;
+  auto [status, output, err] = run_in_process(command, doc);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(err, "first\nsecond\n");
+  EXPECT_NE(output.find("<svg"), std::string::npos);
+}
+
+TEST(CommandTable, NameRulesAndTheirReverse) {
+  struct Case {
+    const char* class_name;
+    const char* command;
+  } cases[] = {{"PngRealistic", "png_realistic"},
+               {"Print", "print"},
+               {"ObjectCommandsToggleVisibility", "object_commands_toggle_visibility"},
+               {"LetteringSvgFontToLayers", "lettering_svg_font_to_layers"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(command_name_from_class(c.class_name), c.command);
+    EXPECT_EQ(class_name_from_command(c.command), c.class_name);
+  }
+  EXPECT_EQ(class_name_from_command("PNG_realistic"), "PngRealistic");
+}
+
+TEST(CommandTable, EveryClassSurvivesTheRoundTrip) {
+  ASSERT_FALSE(extensions().empty());
+  for (const auto& entry : extensions()) {
+    EXPECT_EQ(entry.name, command_name_from_class(entry.class_name));
+    EXPECT_EQ(class_name_from_command(entry.name), entry.class_name);
+    EXPECT_EQ(find_command_class(entry.class_name), &entry);
+  }
+}
+
+TEST(BugReport, OsVersionFromReleaseFiles) {
+  fs::path etc = temp_path("etc");
+  fs::create_directories(etc);
+  EXPECT_EQ(get_os_version(etc), "Cannot get Linux distro version");
+  std::ofstream(etc / "os-release") << "NAME=\"Debian\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n";
+  EXPECT_EQ(get_os_version(etc), "Debian GNU/Linux 12 (bookworm)");
+  fs::remove_all(etc);
+}
+
+TEST(BugReport, VersionLineReadsTheVersionFile) {
+  std::string v = get_velunda_version();
+  EXPECT_EQ(v.rfind("Velunda Version: ", 0), 0u);
+  EXPECT_EQ(v.back(), '\n');
+  EXPECT_EQ(v.find("unknown"), std::string::npos) << "VERSION file of the checkout not found";
+}
+
+TEST(Languages, FirstSetVariableSplitAtColonsWithC) {
+  EXPECT_EQ(languages_from("de:fr", "en_US.UTF-8", nullptr, nullptr), (std::vector<std::string>{"de", "fr", "C"}));
+  EXPECT_EQ(languages_from("", nullptr, "", "nl_NL"), (std::vector<std::string>{"nl_NL", "C"}));
+  EXPECT_EQ(languages_from(nullptr, nullptr, nullptr, nullptr), (std::vector<std::string>{"C"}));
+  EXPECT_EQ(languages_from("C:de", nullptr, nullptr, nullptr), (std::vector<std::string>{"C", "de"}));
+}
