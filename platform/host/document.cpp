@@ -1,0 +1,494 @@
+// Document loading, lookup, ids, named view, units and serialisation.
+#include "host/document.hpp"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "host/namespaces.hpp"
+#include "host/numbers.hpp"
+#include "host/units.hpp"
+#include "host/xml_helpers.hpp"
+
+namespace velunda::host {
+
+using detail::chars;
+using detail::xml_chars;
+
+namespace detail {
+
+void append_text(const xmlNode* first, std::string& out, bool recursive) {
+  for (const xmlNode* n = first; n; n = n->next) {
+    switch (n->type) {
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+        if (n->content) out += chars(n->content);
+        break;
+      case XML_ENTITY_REF_NODE: {
+        // The entity's literal text, not expanded further: nested entities
+        // could otherwise grow without bound.
+        const auto* entity = reinterpret_cast<const xmlEntity*>(n->children);
+        if (entity && entity->content) out += chars(entity->content);
+        break;
+      }
+      case XML_ELEMENT_NODE:
+        if (recursive) append_text(n->children, out, true);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+std::string attribute_value(const xmlAttr* attribute) {
+  const xmlNode* child = attribute->children;
+  if (child && !child->next && child->type == XML_TEXT_NODE && child->content) return chars(child->content);
+  std::string out;
+  append_text(child, out, false);
+  return out;
+}
+
+xmlNs* ensure_namespace(xmlNode* node, const std::string& uri) {
+  xmlDoc* doc = node->doc;
+  if (xmlNs* ns = xmlSearchNsByHref(doc, node, xml_chars(uri.c_str()))) return ns;
+  xmlNode* root = xmlDocGetRootElement(doc);
+  if (root && root != node) {
+    if (xmlNs* ns = xmlSearchNsByHref(doc, root, xml_chars(uri.c_str()))) return ns;
+  }
+  xmlNode* holder = root ? root : node;
+  const std::string prefix = namespace_prefix(uri).value_or("ns");
+  // A prefix already bound to another URI on the holder gets a number.
+  for (int n = 0; n < 1000; ++n) {
+    const std::string candidate = n == 0 ? prefix : prefix + std::to_string(n);
+    if (xmlNs* ns = xmlNewNs(holder, xml_chars(uri.c_str()), xml_chars(candidate.c_str()))) return ns;
+  }
+  throw ValueError("cannot declare namespace " + uri);
+}
+
+void reconcile_namespaces(xmlNode* node) {
+  // Option 1 of libxml2's reconciliation removes redundant declarations.
+  xmlDOMWrapReconcileNamespaces(nullptr, node, 1);
+}
+
+}  // namespace detail
+
+namespace {
+
+struct ParserContextDeleter {
+  void operator()(xmlParserCtxt* ctxt) const { xmlFreeParserCtxt(ctxt); }
+};
+
+struct ErrorCollector {
+  bool have = false;
+  std::string message;
+  int line = 0;
+  int column = 0;
+};
+
+void collect_error(void* data, xmlError* error) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(data);
+  auto* collector = static_cast<ErrorCollector*>(ctxt->_private);
+  if (!collector || collector->have || error->level < XML_ERR_ERROR) return;
+  collector->have = true;
+  collector->message = error->message ? error->message : "XML syntax error";
+  while (!collector->message.empty() && collector->message.back() == '\n') collector->message.pop_back();
+  collector->line = error->line;
+  collector->column = error->int2;
+}
+
+xmlDoc* parse_xml(const char* data, std::size_t size, const std::string& url) {
+  std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
+  if (!ctxt) throw std::bad_alloc();
+  ErrorCollector collector;
+  ctxt->_private = &collector;
+  ctxt->sax->serror = collect_error;
+  const int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), data, static_cast<int>(size),
+                                  url.empty() ? nullptr : url.c_str(), nullptr, options);
+  if (!doc || !ctxt->wellFormed || collector.have) {
+    if (doc) xmlFreeDoc(doc);
+    if (!collector.have) {
+      const xmlError* last = xmlCtxtGetLastError(ctxt.get());
+      collector.message = last && last->message ? last->message : "document is empty or not XML";
+      while (!collector.message.empty() && collector.message.back() == '\n') collector.message.pop_back();
+      collector.line = last ? last->line : 0;
+      collector.column = last ? last->int2 : 0;
+    }
+    std::string text = collector.message;
+    if (collector.line > 0)
+      text += ", line " + std::to_string(collector.line) + ", column " + std::to_string(collector.column);
+    throw XmlSyntaxError(text, collector.line, collector.column);
+  }
+  return doc;
+}
+
+std::shared_ptr<xmlDoc> share(xmlDoc* doc) {
+  return {doc, [](xmlDoc* d) { xmlFreeDoc(d); }};
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ creation
+
+Document::Document(std::shared_ptr<xmlDoc> doc, std::filesystem::path path)
+    : doc_(std::move(doc)), path_(std::move(path)), selection_(*this) {
+  doc_->_private = this;
+}
+
+Document::~Document() {
+  // Owned elements may keep the XML alive for a moment; they must not find
+  // a dangling Document.
+  if (doc_) doc_->_private = nullptr;
+}
+
+std::unique_ptr<Document> Document::adopt(xmlDoc* doc, std::filesystem::path path) {
+  return std::unique_ptr<Document>(new Document(share(doc), std::move(path)));
+}
+
+std::unique_ptr<Document> Document::load_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw HostError("cannot open " + path.string());
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  const std::string data = std::move(buffer).str();
+  return adopt(parse_xml(data.data(), data.size(), path.string()), path);
+}
+
+std::unique_ptr<Document> Document::load_string(std::string_view xml) {
+  return adopt(parse_xml(xml.data(), xml.size(), ""), {});
+}
+
+std::unique_ptr<Document> Document::create() {
+  return load_string(
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+      "xmlns:inkscape=\"http://www.inkscape.org/namespaces/inkscape\" "
+      "xmlns:sodipodi=\"http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd\"/>");
+}
+
+Document& Document::of(Element element) {
+  if (!element) throw std::logic_error("null element has no document");
+  auto* document =
+      element.node() && element.node()->doc ? static_cast<Document*>(element.node()->doc->_private) : nullptr;
+  if (!document) throw std::logic_error("element does not belong to a live Document");
+  return *document;
+}
+
+Element Document::root() const {
+  return Element(xmlDocGetRootElement(doc_.get()));
+}
+
+// ------------------------------------------------------------------ ids
+
+void Document::ensure_index() const {
+  if (index_valid_) return;
+  id_index_.clear();
+  if (Element r = root()) {
+    r.walk(
+        [this](Element e) {
+          if (xmlAttr* a = xmlHasNsProp(e.node(), xml_chars("id"), nullptr))
+            id_index_.try_emplace(detail::attribute_value(a), e.node());
+          return true;
+        },
+        true);
+  }
+  index_valid_ = true;
+}
+
+void Document::note_structure_changed() {
+  index_valid_ = false;
+  style_sheet_.reset();
+}
+
+void Document::note_id_set(Element element, std::string_view old_id, std::string_view new_id) {
+  if (!index_valid_) return;
+  if (!old_id.empty()) {
+    auto it = id_index_.find(std::string(old_id));
+    if (it != id_index_.end() && it->second == element.node()) {
+      // Another element may carry the same id: only a rebuild knows.
+      index_valid_ = false;
+      return;
+    }
+  }
+  // Only elements in the tree are indexed.
+  if (element.root() != root()) return;
+  if (!id_index_.try_emplace(std::string(new_id), element.node()).second) index_valid_ = false;
+}
+
+Element Document::get_element_by_id(std::string_view id) const {
+  id = trim(id);
+  if (id.starts_with("url(") && id.ends_with(")")) id = trim(id.substr(4, id.size() - 5));
+  if (id.starts_with("#")) id.remove_prefix(1);
+  if (id.empty()) return {};
+  ensure_index();
+  auto it = id_index_.find(std::string(id));
+  return it == id_index_.end() ? Element() : Element(it->second);
+}
+
+std::string Document::unique_id(std::string_view prefix, const std::set<std::string>& blocklist) {
+  ensure_index();
+  auto counter = id_counters_.find(prefix);
+  if (counter == id_counters_.end()) counter = id_counters_.emplace(std::string(prefix), 0).first;
+  while (true) {
+    std::string candidate = std::string(prefix) + std::to_string(++counter->second);
+    if (!id_index_.contains(candidate) && !blocklist.contains(candidate)) return candidate;
+  }
+}
+
+// ------------------------------------------------------------------ queries
+
+namespace {
+
+void silent_xpath_error(void*, xmlError*) {}
+
+struct XPathContextDeleter {
+  void operator()(xmlXPathContext* c) const { xmlXPathFreeContext(c); }
+};
+struct XPathObjectDeleter {
+  void operator()(xmlXPathObject* o) const { xmlXPathFreeObject(o); }
+};
+
+}  // namespace
+
+std::vector<Element> Document::xpath(std::string_view expression, Element context) const {
+  std::unique_ptr<xmlXPathContext, XPathContextDeleter> ctxt(xmlXPathNewContext(doc_.get()));
+  if (!ctxt) throw std::bad_alloc();
+  ctxt->error = silent_xpath_error;
+  for (const auto& [prefix, uri] : namespace_map()) {
+    if (prefix == "xml") continue;  // always bound by libxml2
+    xmlXPathRegisterNs(ctxt.get(), xml_chars(prefix.c_str()), xml_chars(uri.c_str()));
+  }
+  ctxt->node = context ? context.node() : xmlDocGetRootElement(doc_.get());
+  const std::string text(expression);
+  std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(
+      xmlXPathEvalExpression(xml_chars(text.c_str()), ctxt.get()));
+  if (!result) throw ValueError("invalid XPath expression: " + text);
+  std::vector<Element> out;
+  if (result->type == XPATH_NODESET && result->nodesetval) {
+    for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+      xmlNode* node = result->nodesetval->nodeTab[i];
+      if (node && node->type == XML_ELEMENT_NODE) out.emplace_back(node);
+    }
+  }
+  return out;
+}
+
+// ------------------------------------------------------------------ well-known elements
+
+Element Document::named_view(bool create) {
+  for (Element child : root().children())
+    if (child.is(Tag::NamedView)) return child;
+  if (!create) return {};
+  return root().insert(0, create_element("sodipodi:namedview"));
+}
+
+Element Document::current_layer() const {
+  Element view;
+  for (Element child : root().children())
+    if (child.is(Tag::NamedView)) {
+      view = child;
+      break;
+    }
+  if (view) {
+    if (auto id = view.get("inkscape:current-layer"))
+      if (Element layer = get_element_by_id(*id)) return layer;
+  }
+  return root();
+}
+
+Element Document::metadata() {
+  for (Element child : root().children())
+    if (child.is(Tag::Metadata)) return child;
+  return root().insert(0, create_element("svg:metadata"));
+}
+
+Element Document::defs() {
+  for (Element child : root().children())
+    if (child.is(Tag::Defs)) return child;
+  return root().insert(0, create_element("svg:defs"));
+}
+
+OwnedElement Document::create_element(std::string_view name) {
+  const QualifiedName q = resolve_name(name);
+  xmlNode* node = xmlNewDocNode(doc_.get(), nullptr, xml_chars(q.local.c_str()), nullptr);
+  if (!node) throw std::bad_alloc();
+  OwnedElement owned(doc_, node);
+  if (!q.uri.empty()) xmlSetNs(node, detail::ensure_namespace(node, q.uri));
+  return owned;
+}
+
+OwnedElement Document::import_element(Element element) {
+  xmlNode* copy = xmlDocCopyNode(element.node(), doc_.get(), 1);
+  if (!copy) throw std::bad_alloc();
+  return OwnedElement(doc_, copy);
+}
+
+// ------------------------------------------------------------------ units
+
+std::optional<std::array<double, 4>> Document::viewbox() const {
+  auto text = root().get("viewBox");
+  if (!text) return std::nullopt;
+  auto numbers = parse_number_list(*text);
+  if (!numbers || numbers->size() != 4 || (*numbers)[2] <= 0 || (*numbers)[3] <= 0) return std::nullopt;
+  return std::array<double, 4>{(*numbers)[0], (*numbers)[1], (*numbers)[2], (*numbers)[3]};
+}
+
+namespace {
+
+std::optional<double> absolute_length(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  try {
+    auto [value, unit] = parse_length_with_units(*text);
+    if (unit == "%") return std::nullopt;
+    return value * *pixels_per_unit(unit);
+  } catch (const ValueError&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+double Document::width() const {
+  if (auto w = absolute_length(root().get("width"))) return *w;
+  if (auto vb = viewbox()) return (*vb)[2];
+  return 0.0;
+}
+
+double Document::height() const {
+  if (auto h = absolute_length(root().get("height"))) return *h;
+  if (auto vb = viewbox()) return (*vb)[3];
+  return 0.0;
+}
+
+double Document::scale() const {
+  const auto vb = viewbox();
+  const auto w = absolute_length(root().get("width"));
+  if (!vb || !w || *w <= 0) return 1.0;
+  return *w / (*vb)[2];
+}
+
+std::string Document::document_unit() const {
+  for (Element child : root().children()) {
+    if (!child.is(Tag::NamedView)) continue;
+    if (auto unit = child.get("inkscape:document-units"); unit && !unit->empty() && pixels_per_unit(*unit))
+      return *unit;
+    break;
+  }
+  const double ratio = scale();
+  for (const char* unit : {"px", "mm", "cm", "in", "pt", "pc", "Q"}) {
+    const double size = *pixels_per_unit(unit);
+    if (std::abs(ratio - size) / size < 1e-3) return unit;
+  }
+  return "px";
+}
+
+double Document::to_user_units(std::string_view length) const {
+  return convert_length(length) / scale();
+}
+
+double Document::from_user_units(double value, std::string_view unit) const {
+  return convert_units(value * scale(), "px", unit);
+}
+
+double Document::document_unit_to_user_units(double value) const {
+  return convert_units(value, document_unit(), "px") / scale();
+}
+
+BoundingBox Document::page_box() const {
+  if (auto vb = viewbox()) return BoundingBox::from_size((*vb)[0], (*vb)[1], (*vb)[2], (*vb)[3]);
+  return BoundingBox::from_size(0, 0, width(), height());
+}
+
+// ------------------------------------------------------------------ output
+
+std::string Document::to_string() const {
+  xmlChar* memory = nullptr;
+  int size = 0;
+  xmlDocDumpFormatMemoryEnc(doc_.get(), &memory, &size, "UTF-8", 0);
+  if (!memory) throw std::bad_alloc();
+  std::string out(chars(memory), static_cast<std::size_t>(size));
+  xmlFree(memory);
+  return out;
+}
+
+void Document::write(std::ostream& out) const {
+  out << to_string();
+}
+
+void Document::save(const std::filesystem::path& path) const {
+  std::ofstream out(path, std::ios::binary);
+  if (!out) throw HostError("cannot write " + path.string());
+  write(out);
+  if (!out) throw HostError("cannot write " + path.string());
+}
+
+const StyleSheet& Document::style_sheet() const {
+  if (!style_sheet_) {
+    style_sheet_.emplace();
+    for (Element e : root().descendants(true))
+      if (e.is(Tag::StyleSheet)) style_sheet_->add(e.text_content());
+  }
+  return *style_sheet_;
+}
+
+// ------------------------------------------------------------------ selection
+
+void Selection::set(const std::vector<std::string>& ids) {
+  elements_.clear();
+  missing_.clear();
+  for (const std::string& id : ids) {
+    if (Element e = document_->get_element_by_id(id))
+      add(e);
+    else
+      missing_.push_back(id);
+  }
+}
+
+void Selection::add(Element element) {
+  if (element && std::find(elements_.begin(), elements_.end(), element) == elements_.end())
+    elements_.push_back(element);
+}
+
+void Selection::clear() {
+  elements_.clear();
+  missing_.clear();
+}
+
+Element Selection::first() const {
+  return elements_.empty() ? Element() : elements_.front();
+}
+
+std::vector<Element> Selection::filter(std::initializer_list<Tag> tags) const {
+  std::vector<Element> out;
+  for (Element e : elements_)
+    if (std::find(tags.begin(), tags.end(), e.tag()) != tags.end()) out.push_back(e);
+  return out;
+}
+
+std::vector<Element> Selection::rendering_order() const {
+  std::unordered_map<Element, std::size_t> position;
+  std::size_t counter = 0;
+  document_->root().walk(
+      [&](Element e) {
+        position.emplace(e, counter++);
+        return true;
+      },
+      true);
+  std::vector<Element> out = elements_;
+  std::stable_sort(out.begin(), out.end(), [&](Element a, Element b) { return position[a] < position[b]; });
+  return out;
+}
+
+std::vector<std::string> Selection::ids() const {
+  std::vector<std::string> out;
+  for (Element e : elements_) out.push_back(e.get_id());
+  return out;
+}
+
+}  // namespace velunda::host

@@ -1,0 +1,78 @@
+// The command-line option parser of effect commands: "--name=value" and
+// "--name value", typed options, repeated --id forming the selection, and
+// the document path as the last positional argument.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace velunda::host {
+
+class Options {
+ public:
+  using Value = std::variant<std::string, long long, double, bool>;
+
+  // Typed access; asking for an undeclared name or the wrong type is a
+  // programming error (std::logic_error).
+  const std::string& string(std::string_view name) const;
+  long long integer(std::string_view name) const;
+  double decimal(std::string_view name) const;
+  bool boolean(std::string_view name) const;
+  bool has(std::string_view name) const { return values_.find(name) != values_.end(); }
+  // Whether the command line gave the option (not just its default).
+  bool given(std::string_view name) const { return given_.find(name) != given_.end(); }
+
+  // The --id values in the order given.
+  const std::vector<std::string>& ids() const { return ids_; }
+  // The --selected-nodes values Inkscape passes for node selections.
+  const std::vector<std::string>& selected_nodes() const { return selected_nodes_; }
+  // The document path (the positional argument), if any.
+  const std::optional<std::string>& input_file() const { return input_file_; }
+
+ private:
+  friend class OptionParser;
+  const Value& value(std::string_view name) const;
+  std::map<std::string, Value, std::less<>> values_;
+  std::set<std::string, std::less<>> given_;
+  std::vector<std::string> ids_;
+  std::vector<std::string> selected_nodes_;
+  std::optional<std::string> input_file_;
+};
+
+class OptionParser {
+ public:
+  OptionParser();
+
+  // Names are given without dashes ("max_stitch_length").
+  void add_string(std::string name, std::string default_value = "");
+  void add_integer(std::string name, long long default_value = 0);
+  void add_decimal(std::string name, double default_value = 0.0);
+  // Accepts exactly "true" and "false".
+  void add_boolean(std::string name, bool default_value = false);
+  // Options the command accepts and drops (e.g. the dialog's tab names
+  // "notebook" or "tabs" that Inkscape passes along).
+  void ignore(std::string name);
+
+  // Throws UsageError with a message naming the offending option for
+  // unknown options, missing or malformed values and a second positional
+  // argument.
+  Options parse(const std::vector<std::string>& args) const;
+
+ private:
+  enum class Kind { String, Integer, Decimal, Boolean };
+  struct Declaration {
+    Kind kind;
+    Options::Value default_value;
+  };
+  Options::Value convert(const std::string& name, const Declaration& declaration,
+                         const std::string& text) const;
+  std::map<std::string, Declaration, std::less<>> declarations_;
+  std::set<std::string, std::less<>> ignored_;
+};
+
+}  // namespace velunda::host

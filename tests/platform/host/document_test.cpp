@@ -1,0 +1,217 @@
+// Documents: loading and syntax errors, serialisation that keeps what was
+// not changed, ids, selection, XPath, named view, layers and units.
+#include "host/document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "host/namespaces.hpp"
+#include "host/utils.hpp"
+
+namespace velunda::host {
+namespace {
+
+constexpr const char* kDrawing = R"svg(<?xml version="1.0" encoding="UTF-8"?>
+<!-- made by hand -->
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"
+     xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"
+     xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd"
+     xmlns:foo="urn:foo" width="210mm" height="297mm" viewBox="0 0 210 297">
+  <sodipodi:namedview id="view" inkscape:current-layer="layer2" inkscape:document-units="mm"/>
+  <?app keep me?>
+  <g id="layer1" inkscape:groupmode="layer" inkscape:label="One">
+    <path id="p1" d="M 0 0 L 10 0" foo:x="1" z="2" a="3"/>
+    <rect id="r1" x="1" y="2" width="3" height="4"/>
+  </g>
+  <g id="layer2" inkscape:groupmode="layer" inkscape:label="Two">
+    <foo:thing id="t1"><![CDATA[a < b]]></foo:thing>
+    <use id="u1" xlink:href="#r1"/>
+    <use id="u2" href="#p1"/>
+  </g>
+</svg>
+)svg";
+
+TEST(Document, SyntaxErrorCarriesTheParserMessage) {
+  try {
+    Document::load_string("<svg xmlns=\"http://www.w3.org/2000/svg\">\n<g>\n</svg>");
+    FAIL();
+  } catch (const XmlSyntaxError& e) {
+    EXPECT_NE(std::string(e.what()).find("mismatch"), std::string::npos) << e.what();
+    EXPECT_EQ(e.line(), 3);
+  }
+  EXPECT_THROW(Document::load_string(""), XmlSyntaxError);
+  EXPECT_THROW(Document::load_string("<svg><path d='1'/></svg> trailing"), XmlSyntaxError);
+  EXPECT_THROW(Document::load_file("/nonexistent/file.svg"), HostError);
+}
+
+TEST(Document, NoExternalEntitiesAndNoEntityBlowUp) {
+  const auto external = Document::load_string(
+      "<!DOCTYPE svg [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><svg><text>&x;</text></svg>");
+  EXPECT_EQ(external->to_string().find("root:"), std::string::npos);
+  // Nested entities are kept as references in the tree, not expanded.
+  std::string laughs = "<!DOCTYPE svg [<!ENTITY a \"aaaaaaaaaa\">";
+  for (char c = 'b'; c <= 'j'; ++c) {
+    laughs += std::string("<!ENTITY ") + c + " \"";
+    for (int i = 0; i < 10; ++i) laughs += std::string("&") + static_cast<char>(c - 1) + ";";
+    laughs += "\">";
+  }
+  laughs += "]><svg><text>&j;</text></svg>";
+  try {
+    const auto doc = Document::load_string(laughs);
+    EXPECT_LT(doc->root().first_child().text_content().size(), 1000000u);
+  } catch (const XmlSyntaxError&) {
+    // Refusing the document is fine too.
+  }
+}
+
+TEST(Document, SerialisationKeepsUnchangedContent) {
+  const auto doc = Document::load_string(kDrawing);
+  const std::string out = doc->to_string();
+  for (const char* kept : {"<!-- made by hand -->", "<?app keep me?>", "<![CDATA[a < b]]>",
+                           "xmlns:foo=\"urn:foo\"", "foo:x=\"1\" z=\"2\" a=\"3\"", "<foo:thing id=\"t1\">"})
+    EXPECT_NE(out.find(kept), std::string::npos) << kept;
+  const auto again = Document::load_string(out);
+  EXPECT_EQ(again->to_string(), out);
+}
+
+TEST(Document, LookupByIdFollowsEdits) {
+  const auto doc = Document::load_string(kDrawing);
+  EXPECT_EQ(doc->get_element_by_id("p1").tag(), Tag::Path);
+  EXPECT_EQ(doc->get_element_by_id("#r1").tag(), Tag::Rect);
+  EXPECT_EQ(doc->get_element_by_id("url(#r1)").tag(), Tag::Rect);
+  EXPECT_FALSE(doc->get_element_by_id("nope"));
+  Element p = doc->get_element_by_id("p1");
+  EXPECT_EQ(doc->get_element_by_id("u2").href_target(), p);
+  EXPECT_EQ(doc->get_element_by_id("u1").href_target(), doc->get_element_by_id("r1"));
+  p.set_id("renamed");
+  EXPECT_FALSE(doc->get_element_by_id("p1"));
+  EXPECT_EQ(doc->get_element_by_id("renamed"), p);
+  doc->get_element_by_id("r1").remove();
+  EXPECT_FALSE(doc->get_element_by_id("r1"));
+  Element added = doc->root().add_child("svg:circle");
+  added.set("id", "c9");
+  EXPECT_EQ(doc->get_element_by_id("c9"), added);
+  EXPECT_FALSE(doc->get_element_by_id("u1").href_target());  // its target was removed
+}
+
+TEST(Document, UniqueIdsAvoidDocumentAndBlocklist) {
+  const auto doc = Document::load_string(
+      "<svg xmlns='http://www.w3.org/2000/svg'><path id='path1'/><path id='path3'/></svg>");
+  const std::string first = doc->unique_id("path", {"path2"});
+  EXPECT_EQ(first, "path4");
+  const std::string second = doc->unique_id("path");
+  EXPECT_NE(second, first);
+  EXPECT_TRUE(second.starts_with("path"));
+  EXPECT_TRUE(std::all_of(second.begin() + 4, second.end(), ::isdigit));
+  // A missing id is assigned on request.
+  Element bare = doc->root().add_child("svg:rect");
+  const std::string assigned = bare.get_id();
+  EXPECT_TRUE(assigned.starts_with("rect"));
+  EXPECT_EQ(bare.get_id(), assigned);
+  EXPECT_EQ(doc->get_element_by_id(assigned), bare);
+}
+
+TEST(Document, SelectionKeepsUserOrder) {
+  const auto doc = Document::load_string(kDrawing);
+  Selection& selection = doc->selection();
+  selection.set({"u1", "p1", "missing", "r1", "p1"});
+  EXPECT_EQ(selection.ids(), (std::vector<std::string>{"u1", "p1", "r1"}));
+  EXPECT_EQ(selection.missing_ids(), std::vector<std::string>{"missing"});
+  EXPECT_EQ(selection.first().get_id(), "u1");
+  std::vector<std::string> order;
+  for (Element e : selection.rendering_order()) order.push_back(e.get_id());
+  EXPECT_EQ(order, (std::vector<std::string>{"p1", "r1", "u1"}));
+  EXPECT_EQ(selection.filter({Tag::Rect, Tag::Use}).size(), 2u);
+  doc->get_element_by_id("layer1").remove();
+  EXPECT_EQ(selection.ids(), std::vector<std::string>{"u1"});
+  selection.clear();
+  EXPECT_TRUE(selection.empty());
+  EXPECT_FALSE(selection.first());
+}
+
+TEST(Document, XPathWithTheNamespaceMap) {
+  const auto doc = Document::load_string(kDrawing);
+  EXPECT_EQ(doc->xpath("//svg:g[@inkscape:groupmode='layer']").size(), 2u);
+  EXPECT_EQ(doc->xpath("//svg:use[@xlink:href]").size(), 1u);
+  const auto relative = doc->xpath("./svg:path", doc->get_element_by_id("layer1"));
+  ASSERT_EQ(relative.size(), 1u);
+  EXPECT_EQ(relative[0].get_id(), "p1");
+  EXPECT_THROW(doc->xpath("//svg:g[", {}), ValueError);
+  EXPECT_THROW(doc->xpath("//nope:g"), ValueError);
+}
+
+TEST(Document, NamedViewLayerMetadataDefs) {
+  const auto doc = Document::load_string(kDrawing);
+  EXPECT_EQ(doc->named_view().get_id(), "view");
+  EXPECT_EQ(doc->current_layer().label(), "Two");
+  EXPECT_TRUE(doc->current_layer().is_layer());
+  Element defs = doc->defs();
+  EXPECT_EQ(defs.tag(), Tag::Defs);
+  EXPECT_EQ(doc->defs(), defs);
+  EXPECT_EQ(doc->metadata().tag(), Tag::Metadata);
+  EXPECT_EQ(doc->xpath("/svg:svg/svg:defs").size(), 1u);
+
+  const auto bare = Document::create();
+  EXPECT_FALSE(bare->named_view());
+  EXPECT_EQ(bare->current_layer(), bare->root());
+  EXPECT_TRUE(bare->named_view(true).is(Tag::NamedView));
+}
+
+TEST(Document, UnitsAndPage) {
+  struct Case {
+    const char* attributes;
+    const char* unit;
+    double scale;
+    double page_width;
+  } cases[] = {
+      {R"(width="210mm" height="297mm" viewBox="0 0 210 297")", "mm", 3.7795275590551185, 210},
+      {R"(width="100" height="50")", "px", 1.0, 100},
+      {R"(width="2in" height="1in" viewBox="0 0 192 96")", "px", 1.0, 192},
+      {R"(width="1in" height="1in" viewBox="0 0 1 1")", "in", 96.0, 1},
+      {R"(width="100%" height="100%" viewBox="0 0 40 30")", "px", 1.0, 40},
+      {R"(width="10mm" height="10mm" viewBox="0 0 0 0")", "px", 1.0, 37.795275590551185},
+  };
+  for (const auto& c : cases) {
+    const auto doc =
+        Document::load_string(std::string("<svg xmlns='http://www.w3.org/2000/svg' ") + c.attributes + "/>");
+    EXPECT_EQ(doc->document_unit(), c.unit) << c.attributes;
+    EXPECT_NEAR(doc->scale(), c.scale, 1e-9) << c.attributes;
+    EXPECT_NEAR(doc->page_box().width(), c.page_width, 1e-9) << c.attributes;
+  }
+  const auto mm = Document::load_string(kDrawing);
+  EXPECT_NEAR(mm->to_user_units("10mm"), 10.0, 1e-9);
+  EXPECT_NEAR(mm->to_user_units("1in"), 25.4, 1e-9);
+  EXPECT_NEAR(mm->from_user_units(25.4, "in"), 1.0, 1e-9);
+  EXPECT_NEAR(mm->document_unit_to_user_units(3), 3.0, 1e-9);
+  EXPECT_THROW(mm->to_user_units("3furlongs"), ValueError);
+}
+
+TEST(Document, WritesNamespacedAttributesWithRegisteredPrefix) {
+  const auto doc = Document::create();
+  Element p = doc->root().add_child("svg:path");
+  p.set("velunda:angle", "45");
+  p.set(add_ns("label", "inkscape"), "x");
+  EXPECT_EQ(p.get("velunda:angle"), "45");
+  EXPECT_EQ(p.get("{" + std::string(DEFAULT_VELUNDA_NAMESPACE) + "}angle"), "45");
+  EXPECT_EQ(p.label(), "x");
+  const std::string out = doc->to_string();
+  EXPECT_NE(out.find("xmlns:velunda=\"http://velunda.org/namespace\""), std::string::npos);
+  EXPECT_NE(out.find("velunda:angle=\"45\""), std::string::npos);
+  EXPECT_THROW(p.set("nosuchprefix:a", "1"), ValueError);
+}
+
+TEST(Document, TemporaryFileHoldsTheDocument) {
+  const auto doc = Document::load_string(kDrawing);
+  std::filesystem::path path;
+  {
+    TemporaryFile file = write_temporary_file(*doc);
+    path = file.path();
+    EXPECT_EQ(Document::load_file(path)->to_string(), doc->to_string());
+  }
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
+}  // namespace velunda::host
