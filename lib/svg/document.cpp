@@ -7,6 +7,7 @@
 #include "host/units.hpp"
 #include "svg/tags.hpp"
 #include "svg/units.hpp"
+#include "utils/geometry.hpp"
 
 namespace velunda {
 
@@ -45,6 +46,23 @@ host::CubicSuperPath point_lists_to_csp(const std::vector<std::vector<Point>>& p
     csp.push_back(std::move(sub));
   }
   return csp;
+}
+
+std::optional<host::CubicSuperPath> line_strings_to_csp(const geos::GeometryView* line_strings) {
+  if (line_strings == nullptr) return std::nullopt;
+  geos::Geometry lines = ensure_multi_line_string(*line_strings);
+  std::vector<std::vector<Point>> point_lists;
+  for (std::size_t i = 0; i < lines.num_geometries(); ++i) {
+    point_lists.push_back(line_string_to_point_list(lines.member(i)));
+  }
+  return point_lists_to_csp(point_lists);
+}
+
+host::OwnedElement line_strings_to_path(host::Document& document, const geos::GeometryView& line_strings) {
+  host::OwnedElement path = document.create_element(SVG_PATH_TAG);
+  auto csp = line_strings_to_csp(&line_strings);
+  path->set("d", host::Path::from_superpath(*csp).to_string());
+  return path;
 }
 
 namespace {

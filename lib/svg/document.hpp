@@ -8,6 +8,7 @@
 
 #include "host/document.hpp"
 #include "host/element.hpp"
+#include "geos/geometry.hpp"
 #include "host/path.hpp"
 #include "utils/point.hpp"
 
@@ -32,6 +33,12 @@ host::OwnedElement copy_no_children(host::Element node);
 
 // Lists of points as the cubic form with every handle on its point.
 host::CubicSuperPath point_lists_to_csp(const std::vector<std::vector<Point>>& point_lists);
+
+// GEOS line strings (a line string, multi-line string or collection) in the
+// cubic form with straight segments; absent input gives absent output.
+std::optional<host::CubicSuperPath> line_strings_to_csp(const geos::GeometryView* line_strings);
+// A new path element (not yet in the tree) whose d draws the line strings.
+host::OwnedElement line_strings_to_path(host::Document& document, const geos::GeometryView& line_strings);
 
 // A guide of the named view, in user units.
 struct InkscapeGuide {

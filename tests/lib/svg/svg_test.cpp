@@ -178,3 +178,63 @@ TEST(DocumentUtilities, UniqueIdsAndCopies) {
   EXPECT_EQ(copy->get("style", ""), "fill:red");
   EXPECT_FALSE(copy->first_child());
 }
+
+#include "svg/clip.hpp"
+#include "svg/flatten.hpp"
+
+TEST(Flatten, StraightSegmentsKeepTheirPointsCurvesStayWithinTolerance) {
+  auto lines = flatten_path(host::Path::parse("M 0 0 L 10 0 L 10 10 M 20 20 C 20 30 30 30 30 20"),
+                            host::Transform(), 0.05);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], (std::vector<Point>{{0, 0}, {10, 0}, {10, 10}}));
+  ASSERT_GT(lines[1].size(), 4u);
+  EXPECT_EQ(lines[1].front(), Point(20, 20));
+  EXPECT_EQ(lines[1].back(), Point(30, 20));
+  // The curve's top (t = 0.5) is at y = 27.5; the polyline comes close to it.
+  double top = 0;
+  for (const auto& p : lines[1]) top = std::max(top, p.y);
+  EXPECT_NEAR(top, 27.5, 0.05);
+}
+
+TEST(Flatten, DegenerateAndHugeCurvesTerminate) {
+  auto lines = flatten_path(host::Path::parse("M 0 0 C 0 0 0 0 0 0 M 0 0 C 1e300 0 -1e300 0 1 1"), host::Transform());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_LE(lines[1].size(), 1001u);
+}
+
+TEST(ClipPath, ShellAndHolesFromTheClipOutline) {
+  auto doc = load(
+      "<defs><clipPath id='c'><path d='M 0 0 H 100 V 100 H 0 Z M 40 40 H 60 V 60 H 40 Z'/></clipPath></defs>"
+      "<path id='p' clip-path='url(#c)' d='M 0 0 L 1 1'/><path id='q' d='M 0 0'/>",
+      "");
+  auto region = get_clip_path(doc->get_element_by_id("p"));
+  ASSERT_TRUE(region.has_value());
+  EXPECT_NEAR(region->area(), 100 * 100 - 20 * 20, 1e-6);
+  EXPECT_FALSE(get_clip_path(doc->get_element_by_id("q")).has_value());
+}
+
+TEST(ClipPath, NodeAndGroupRegionsIntersect) {
+  auto doc = load(
+      "<defs><clipPath id='a'><rect x='0' y='0' width='60' height='60'/></clipPath>"
+      "<clipPath id='b'><rect x='30' y='30' width='60' height='60'/></clipPath></defs>"
+      "<g id='g' clip-path='url(#b)'><path id='p' clip-path='url(#a)' d='M 0 0 L 1 1'/></g>",
+      "");
+  auto region = get_clip_path(doc->get_element_by_id("p"));
+  ASSERT_TRUE(region.has_value());
+  EXPECT_NEAR(region->area(), 30 * 30, 1e-6);
+  auto clips = get_clips(doc->get_element_by_id("p"));
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0].get_id(), "b");
+}
+
+TEST(ClipPath, TrianglesOfThreePointsGiveNoRegionAndHiddenPowerclipIsIgnored) {
+  auto doc = load(
+      "<defs><clipPath id='t'><path d='M 0 0 L 10 0 L 0 10'/></clipPath>"
+      "<clipPath id='r'><rect width='10' height='10'/></clipPath>"
+      "<inkscape:path-effect id='pe' effect='powerclip' hide_clip='true'/></defs>"
+      "<path id='p' clip-path='url(#t)' d='M 0 0 L 1 1'/>"
+      "<path id='h' clip-path='url(#r)' inkscape:path-effect='#pe' d='M 0 0 L 1 1'/>",
+      "");
+  EXPECT_FALSE(get_clip_path(doc->get_element_by_id("p")).has_value());
+  EXPECT_FALSE(get_clip_path(doc->get_element_by_id("h")).has_value());
+}
