@@ -5,6 +5,7 @@
 
 #include "i18n.hpp"
 #include "svg/tags.hpp"
+#include "update.hpp"
 
 namespace velunda {
 
@@ -19,8 +20,9 @@ void VelundaExtension::run(const std::vector<std::string>& args, std::ostream& o
 }
 
 std::unique_ptr<host::Document> VelundaExtension::load(const std::filesystem::path& path) {
-  // The document version update hooks in here once documents carry versions.
-  return host::EffectExtension::load(path);
+  std::unique_ptr<host::Document> loaded = host::EffectExtension::load(path);
+  update_velunda_document(*loaded);
+  return loaded;
 }
 
 void VelundaExtension::hide_all_layers() {

@@ -2,16 +2,28 @@
 
 #include <algorithm>
 
+#include "extensions/commands_scale_symbols.hpp"
 #include "extensions/duplicate_params.hpp"
+#include "extensions/global_commands.hpp"
+#include "extensions/layer_commands.hpp"
+#include "extensions/object_commands.hpp"
+#include "extensions/object_commands_toggle_visibility.hpp"
 #include "extensions/reorder.hpp"
+#include "extensions/update_svg.hpp"
 
 namespace velunda {
 
 const std::vector<CommandEntry>& extensions() {
   static const std::vector<CommandEntry> table = [] {
     std::vector<CommandEntry> t = {
+        command_entry<CommandsScaleSymbols>(),
         command_entry<DuplicateParams>(),
+        command_entry<GlobalCommands>(),
+        command_entry<LayerCommands>(),
+        command_entry<ObjectCommands>(),
+        command_entry<ObjectCommandsToggleVisibility>(),
         command_entry<Reorder>(),
+        command_entry<UpdateSvg>(),
     };
     std::sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return t;
