@@ -13,7 +13,7 @@
 #include "debug/logging.hpp"
 #include "debug/startup.hpp"
 #include "exceptions.hpp"
-#include "extensions/bug_report.hpp"
+#include "bug_report.hpp"
 #include "extensions/error_capture.hpp"
 #include "extensions/registry.hpp"
 #include "host/errors.hpp"

@@ -8,10 +8,10 @@
 
 #include "host/element.hpp"
 #include "host/transform.hpp"
+#include "utils/units.hpp"
 
 namespace velunda {
 
-inline constexpr double PIXELS_PER_MM = 3.7795275590551185;
 
 // "2.5mm" gives (2.5, "mm"); a bare number has the unit "px". An unknown
 // unit throws VelundaException "parseLengthWithUnits: unknown unit <text>".

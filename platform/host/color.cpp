@@ -175,9 +175,13 @@ constexpr std::array<NamedColor, 148> NAMED_COLORS{{
 static_assert(std::is_sorted(NAMED_COLORS.begin(), NAMED_COLORS.end(),
                              [](const NamedColor& a, const NamedColor& b) { return a.name < b.name; }));
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string to_lower(std::string_view s) {
   std::string out(s);
@@ -206,11 +210,14 @@ int hex_value(char c) {
   return -1;
 }
 
-std::uint8_t to_byte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))); }
+std::uint8_t to_byte(double v) {
+  return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0)));
+}
 
 std::optional<Color> parse_hex(std::string_view digits) {
   std::array<int, 8> d{};
-  if (digits.size() != 3 && digits.size() != 4 && digits.size() != 6 && digits.size() != 8) return std::nullopt;
+  if (digits.size() != 3 && digits.size() != 4 && digits.size() != 6 && digits.size() != 8)
+    return std::nullopt;
   for (std::size_t i = 0; i < digits.size(); ++i) {
     d[i] = hex_value(digits[i]);
     if (d[i] < 0) return std::nullopt;
@@ -464,6 +471,8 @@ std::string Color::to_string() const {
   return to_hex();
 }
 
-std::ostream& operator<<(std::ostream& os, const Color& color) { return os << color.to_string(); }
+std::ostream& operator<<(std::ostream& os, const Color& color) {
+  return os << color.to_string();
+}
 
 }  // namespace velunda::host

@@ -12,7 +12,7 @@
 
 #include "exceptions.hpp"
 #include "extensions/base.hpp"
-#include "extensions/bug_report.hpp"
+#include "bug_report.hpp"
 #include "extensions/entry.hpp"
 #include "extensions/registry.hpp"
 #include "i18n.hpp"

@@ -47,17 +47,21 @@ INSTANTIATE_TEST_SUITE_P(
         // hsl() and hsla()
         ColorCase{"hsl(0, 100%, 50%)", 255, 0, 0, 1.0}, ColorCase{"hsl(120, 100%, 25%)", 0, 128, 0, 1.0},
         ColorCase{"hsl(240 100% 50%)", 0, 0, 255, 1.0}, ColorCase{"hsl(-120, 100%, 50%)", 0, 0, 255, 1.0},
-        ColorCase{"hsl(480deg, 100%, 50%)", 0, 255, 0, 1.0}, ColorCase{"hsl(0.5turn, 100%, 50%)", 0, 255, 255, 1.0},
+        ColorCase{"hsl(480deg, 100%, 50%)", 0, 255, 0, 1.0},
+        ColorCase{"hsl(0.5turn, 100%, 50%)", 0, 255, 255, 1.0},
         ColorCase{"hsl(3.14159265358979rad, 100%, 50%)", 0, 255, 255, 1.0},
-        ColorCase{"hsl(200grad 100% 50%)", 0, 255, 255, 1.0}, ColorCase{"hsl(0, 0%, 100%)", 255, 255, 255, 1.0},
-        ColorCase{"hsla(30, 100%, 50%, 0.3)", 255, 128, 0, 0.3}, ColorCase{"HSLA(30 100% 50% / 30%)", 255, 128, 0, 0.3},
+        ColorCase{"hsl(200grad 100% 50%)", 0, 255, 255, 1.0},
+        ColorCase{"hsl(0, 0%, 100%)", 255, 255, 255, 1.0},
+        ColorCase{"hsla(30, 100%, 50%, 0.3)", 255, 128, 0, 0.3},
+        ColorCase{"HSLA(30 100% 50% / 30%)", 255, 128, 0, 0.3},
         // named colours, any case
         ColorCase{"red", 255, 0, 0, 1.0}, ColorCase{"Red", 255, 0, 0, 1.0},
         ColorCase{"REBECCAPURPLE", 102, 51, 153, 1.0}, ColorCase{"aliceblue", 240, 248, 255, 1.0},
         ColorCase{"yellowgreen", 154, 205, 50, 1.0}, ColorCase{"grey", 128, 128, 128, 1.0},
         ColorCase{"LightGoldenRodYellow", 250, 250, 210, 1.0},
         // keywords that are colours, and SVG's ICC fallback colour
-        ColorCase{"transparent", 0, 0, 0, 0.0}, ColorCase{"#ff0000 icc-color(acmecmyk, 0, 1, 1, 0)", 255, 0, 0, 1.0}));
+        ColorCase{"transparent", 0, 0, 0, 0.0},
+        ColorCase{"#ff0000 icc-color(acmecmyk, 0, 1, 1, 0)", 255, 0, 0, 1.0}));
 
 TEST(Color, KeywordsThatAreNotColours) {
   EXPECT_EQ(Color::parse("none").kind, Color::Kind::none);
@@ -73,10 +77,29 @@ TEST(Color, KeywordsThatAreNotColours) {
 }
 
 TEST(Color, RefusesTextThatIsNotAColour) {
-  for (const char* text :
-       {"", "   ", "#", "#12", "#12345", "#1234567", "#ggg", "reddish", "rgb(1,2)", "rgb(1,2,3,4,5)",
-        "rgb(1,,2,3)", "rgb(1 2 3", "rgb(1, 2, 3 / 1)", "rgb(1 2 / 3 4)", "rgb(a,b,c)", "rgb(1px, 2, 3)",
-        "hsl(10, 50%)", "hsl(10foo, 50%, 50%)", "cmyk(1,2,3,4)", "url()", "url(#a", "12", "nan"}) {
+  for (const char* text : {"",
+                           "   ",
+                           "#",
+                           "#12",
+                           "#12345",
+                           "#1234567",
+                           "#ggg",
+                           "reddish",
+                           "rgb(1,2)",
+                           "rgb(1,2,3,4,5)",
+                           "rgb(1,,2,3)",
+                           "rgb(1 2 3",
+                           "rgb(1, 2, 3 / 1)",
+                           "rgb(1 2 / 3 4)",
+                           "rgb(a,b,c)",
+                           "rgb(1px, 2, 3)",
+                           "hsl(10, 50%)",
+                           "hsl(10foo, 50%, 50%)",
+                           "cmyk(1,2,3,4)",
+                           "url()",
+                           "url(#a",
+                           "12",
+                           "nan"}) {
     EXPECT_THROW(Color::parse(text), ColorError) << '"' << text << '"';
     EXPECT_FALSE(Color::try_parse(text).has_value()) << '"' << text << '"';
   }

@@ -1,4 +1,4 @@
-#include "extensions/bug_report.hpp"
+#include "bug_report.hpp"
 
 #include <cxxabi.h>
 #include <execinfo.h>

@@ -1,0 +1,16 @@
+// Safety limits shared by the line stitchers, so that absurd input (a stitch
+// length of a billionth of the path, coordinates near the limits of a double)
+// still gives a bounded result in bounded time.
+#pragma once
+
+#include <cstddef>
+
+namespace velunda {
+
+// No single call of a running stitch or segment splitter produces more
+// stitches than this (plus one per path node). When the requested length
+// would need more, the stitches are made longer so that they fit. Real
+// designs stay far below it: a million 2.5 mm stitches are 2.5 km of thread.
+inline constexpr std::size_t MAX_STITCHES_PER_CALL = 1'000'000;
+
+}  // namespace velunda

@@ -1,0 +1,102 @@
+#include "utils/atomic_file.hpp"
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <fstream>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace velunda {
+
+namespace fs = std::filesystem;
+
+#ifdef _WIN32
+
+void write_file_atomically(const fs::path& path, std::string_view contents) {
+  fs::path temporary = path;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    out.flush();
+    if (!out) {
+      std::error_code ignored;
+      fs::remove(temporary, ignored);
+      throw std::system_error(std::make_error_code(std::errc::io_error), "cannot write " + temporary.string());
+    }
+  }
+  // MoveFileEx with MOVEFILE_REPLACE_EXISTING underneath.
+  fs::rename(temporary, path);
+}
+
+#else
+
+namespace {
+
+[[noreturn]] void fail(const std::string& what, const fs::path& file) {
+  throw std::system_error(errno, std::generic_category(), what + " " + file.string());
+}
+
+// Closes the descriptor and removes the temporary file unless the rename
+// went through.
+struct TemporaryFile {
+  int fd = -1;
+  std::string name;
+  bool renamed = false;
+  ~TemporaryFile() {
+    if (fd >= 0) ::close(fd);
+    if (!renamed && !name.empty()) ::unlink(name.c_str());
+  }
+};
+
+}  // namespace
+
+void write_file_atomically(const fs::path& path, std::string_view contents) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  TemporaryFile tmp;
+  std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  tmp.fd = ::mkstemp(pattern.data());
+  if (tmp.fd < 0) fail("cannot create a temporary file in", folder);
+  tmp.name = pattern;
+
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0) ::fchmod(tmp.fd, existing.st_mode & 07777);
+
+  const char* data = contents.data();
+  std::size_t left = contents.size();
+  while (left > 0) {
+    ssize_t written = ::write(tmp.fd, data, left);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot write", tmp.name);
+    }
+    data += written;
+    left -= static_cast<std::size_t>(written);
+  }
+  if (::fsync(tmp.fd) != 0) fail("cannot flush", tmp.name);
+  if (::close(tmp.fd) != 0) {
+    tmp.fd = -1;
+    fail("cannot close", tmp.name);
+  }
+  tmp.fd = -1;
+  if (::rename(tmp.name.c_str(), path.c_str()) != 0) fail("cannot replace", path);
+  tmp.renamed = true;
+
+  // The rename itself reaches the disk only with the folder's entry; a
+  // failure here leaves a complete file either way, so it is not an error.
+  int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+#endif
+
+}  // namespace velunda

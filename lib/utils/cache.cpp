@@ -1,0 +1,468 @@
+#include "utils/cache.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <system_error>
+
+#include "utils/paths.hpp"
+#include "utils/settings.hpp"
+
+namespace velunda {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The on-disk layout this code writes (PRAGMA user_version); a file of
+// another layout is treated like a damaged one.
+constexpr int SCHEMA_VERSION = 1;
+// How long to wait for another process that holds the write lock.
+constexpr int BUSY_TIMEOUT_MS = 5000;
+
+class SqliteError : public std::runtime_error {
+ public:
+  SqliteError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  // The file is not (or no longer) a sound database of ours.
+  bool damaged() const {
+    const int primary = code_ & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+  }
+
+ private:
+  int code_;
+};
+
+[[noreturn]] void raise(sqlite3* db, int code, std::string_view what) {
+  std::string message(what);
+  message += ": ";
+  message += db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  throw SqliteError(code, message);
+}
+
+struct DatabaseCloser {
+  void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+};
+using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
+
+void exec(sqlite3* db, const char* sql) {
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) raise(db, rc, sql);
+}
+
+class Statement {
+ public:
+  Statement(sqlite3* db, std::string_view sql) : db_(db) {
+    int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) raise(db, rc, sql);
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& bind_text(int index, std::string_view text) {
+    check(sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+  }
+  Statement& bind_blob(int index, std::string_view bytes) {
+    // A null pointer would bind SQL NULL; an empty value is a blob of length 0.
+    if (bytes.empty()) {
+      check(sqlite3_bind_zeroblob(stmt_, index, 0));
+    } else {
+      check(sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+    }
+    return *this;
+  }
+  Statement& bind_int(int index, std::int64_t value) {
+    check(sqlite3_bind_int64(stmt_, index, value));
+    return *this;
+  }
+  // True while rows come.
+  bool step() {
+    int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    raise(db_, rc, "step");
+  }
+  // Ready to run again with new bindings.
+  void reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  std::int64_t column_int(int index) const { return sqlite3_column_int64(stmt_, index); }
+  std::string column_bytes(int index) const {
+    const void* data = sqlite3_column_blob(stmt_, index);
+    int size = sqlite3_column_bytes(stmt_, index);
+    return data ? std::string(static_cast<const char*>(data), static_cast<std::size_t>(size)) : std::string();
+  }
+  std::string column_text(int index) const {
+    const unsigned char* text = sqlite3_column_text(stmt_, index);
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+  }
+
+ private:
+  void check(int rc) {
+    if (rc != SQLITE_OK) raise(db_, rc, "bind");
+  }
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// BEGIN IMMEDIATE takes the write lock up front, so that two writers wait
+// for each other (busy timeout) instead of failing halfway.
+class Transaction {
+ public:
+  explicit Transaction(sqlite3* db) : db_(db) { exec(db_, "BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit() {
+    exec(db_, "COMMIT");
+    done_ = true;
+  }
+
+ private:
+  sqlite3* db_;
+  bool done_ = false;
+};
+
+std::int64_t single_int(sqlite3* db, std::string_view sql) {
+  Statement s(db, sql);
+  return s.step() ? s.column_int(0) : 0;
+}
+
+const char* const SCHEMA = R"sql(
+CREATE TABLE IF NOT EXISTS entries(
+  key TEXT PRIMARY KEY NOT NULL,
+  size INTEGER NOT NULL,
+  access INTEGER NOT NULL,
+  value BLOB NOT NULL);
+CREATE INDEX IF NOT EXISTS entries_by_access ON entries(access);
+CREATE TABLE IF NOT EXISTS info(name TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL);
+INSERT OR IGNORE INTO info(name, value) VALUES('volume', 0);
+CREATE TRIGGER IF NOT EXISTS entries_added AFTER INSERT ON entries BEGIN
+  UPDATE info SET value = value + NEW.size WHERE name = 'volume';
+END;
+CREATE TRIGGER IF NOT EXISTS entries_removed AFTER DELETE ON entries BEGIN
+  UPDATE info SET value = value - OLD.size WHERE name = 'volume';
+END;
+CREATE TRIGGER IF NOT EXISTS entries_resized AFTER UPDATE OF size ON entries BEGIN
+  UPDATE info SET value = value - OLD.size + NEW.size WHERE name = 'volume';
+END;
+)sql";
+
+std::int64_t now_microseconds() {
+  using namespace std::chrono;
+  return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+struct StitchCache::Connection {
+  DatabaseHandle db;
+  std::int64_t clock = 0;
+
+  // Access stamps increase strictly within the process and follow the wall
+  // clock across processes.
+  std::int64_t next_stamp() {
+    clock = std::max(clock + 1, now_microseconds());
+    return clock;
+  }
+
+  std::int64_t volume() { return single_int(db.get(), "SELECT value FROM info WHERE name = 'volume'"); }
+
+  // Removes the least recently used entries until the store fits `limit`.
+  void evict(std::uint64_t limit) {
+    std::int64_t volume_now = volume();
+    if (volume_now <= static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX))) return;
+    std::int64_t excess = volume_now - static_cast<std::int64_t>(limit);
+    std::vector<std::string> victims;
+    {
+      Statement oldest(db.get(), "SELECT key, size FROM entries ORDER BY access ASC");
+      while (excess > 0 && oldest.step()) {
+        victims.push_back(oldest.column_text(0));
+        excess -= oldest.column_int(1);
+      }
+    }
+    Statement remove(db.get(), "DELETE FROM entries WHERE key = ?1");
+    for (const std::string& key : victims) {
+      remove.bind_text(1, key);
+      remove.step();
+      remove.reset();
+    }
+  }
+
+  // The consistency check: SQLite's own, then the bookkeeping.
+  std::vector<std::string> problems() {
+    std::vector<std::string> found;
+    Statement quick(db.get(), "PRAGMA quick_check");
+    while (quick.step()) {
+      std::string row = quick.column_text(0);
+      if (row != "ok") found.push_back(row);
+    }
+    const std::int64_t total = single_int(db.get(), "SELECT coalesce(sum(size), 0) FROM entries");
+    if (total != volume()) found.push_back("the recorded volume differs from the sizes of the entries");
+    // length() of a blob reads the record header only, not the value.
+    if (single_int(db.get(), "SELECT count(*) FROM entries WHERE size != length(value)") != 0) {
+      found.push_back("entries whose recorded size differs from their value");
+    }
+    return found;
+  }
+
+  void clear() {
+    Transaction transaction(db.get());
+    exec(db.get(), "DELETE FROM entries; UPDATE info SET value = 0 WHERE name = 'volume';");
+    transaction.commit();
+  }
+};
+
+StitchCache::StitchCache(fs::path directory, std::uint64_t size_limit)
+    : directory_(std::move(directory)), size_limit_(size_limit) {
+  if (size_limit_ > 0) {
+    std::lock_guard lock(mutex_);
+    ensure_open_locked();
+  }
+}
+
+StitchCache::~StitchCache() = default;
+
+fs::path StitchCache::database_path() const { return directory_ / DATABASE_NAME; }
+
+void StitchCache::connect_locked() {
+  connection_.reset();
+  fs::create_directories(directory_);
+  sqlite3* raw = nullptr;
+  const std::string path = database_path().string();
+  int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
+  DatabaseHandle db(raw);
+  if (rc != SQLITE_OK) raise(raw, rc, "open " + path);
+  sqlite3_extended_result_codes(db.get(), 1);
+  sqlite3_busy_timeout(db.get(), BUSY_TIMEOUT_MS);
+
+  // The first statements that read the file: garbage shows up here.
+  const std::int64_t layout = single_int(db.get(), "PRAGMA user_version");
+  if (layout != 0 && layout != SCHEMA_VERSION) {
+    throw SqliteError(SQLITE_NOTADB, "the cache file has an unknown layout " + std::to_string(layout));
+  }
+  exec(db.get(), "PRAGMA journal_mode = WAL");
+  exec(db.get(), "PRAGMA synchronous = NORMAL");
+  {
+    Transaction transaction(db.get());
+    exec(db.get(), SCHEMA);
+    exec(db.get(), ("PRAGMA user_version = " + std::to_string(SCHEMA_VERSION)).c_str());
+    transaction.commit();
+  }
+  auto connection = std::make_unique<Connection>();
+  connection->db = std::move(db);
+  connection->clock = single_int(connection->db.get(), "SELECT coalesce(max(access), 0) FROM entries");
+  connection_ = std::move(connection);
+}
+
+void StitchCache::recreate_locked() {
+  connection_.reset();
+  std::error_code ignored;
+  const fs::path db = database_path();
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    fs::path file = db;
+    file += suffix;
+    fs::remove(file, ignored);
+  }
+}
+
+void StitchCache::open_locked() {
+  for (int attempt = 0;; ++attempt) {
+    try {
+      if (attempt > 0) recreate_locked();
+      connect_locked();
+      Connection& c = *connection_;
+      {
+        Transaction transaction(c.db.get());
+        c.evict(size_limit_);
+        transaction.commit();
+      }
+      std::vector<std::string> problems = c.problems();
+      if (!problems.empty()) {
+        last_error_ = "cleared a cache with problems: " + problems.front();
+        c.clear();
+      }
+      return;
+    } catch (const SqliteError& error) {
+      connection_.reset();
+      if (!error.damaged() || attempt > 0) throw;
+      last_error_ = std::string("recreated a damaged cache: ") + error.what();
+    }
+  }
+}
+
+bool StitchCache::ensure_open_locked() {
+  if (connection_) return true;
+  if (unavailable_) return false;
+  try {
+    open_locked();
+    return true;
+  } catch (const std::exception& error) {
+    last_error_ = error.what();
+    unavailable_ = true;
+    return false;
+  }
+}
+
+template <class Result, class Operation>
+Result StitchCache::guarded(bool needs_enabled, Result failed, Operation operation) {
+  std::lock_guard lock(mutex_);
+  if (needs_enabled && size_limit_ == 0) return failed;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!ensure_open_locked()) return failed;
+    try {
+      return operation(*connection_);
+    } catch (const SqliteError& error) {
+      last_error_ = error.what();
+      // The file went bad while in use (another process, a disk fault):
+      // start over with an empty store once.
+      if (!error.damaged()) return failed;
+      recreate_locked();
+    } catch (const std::exception& error) {
+      last_error_ = error.what();
+      return failed;
+    }
+  }
+  return failed;
+}
+
+std::optional<std::string> StitchCache::get(std::string_view key) {
+  return guarded(true, std::optional<std::string>(), [&](Connection& c) -> std::optional<std::string> {
+    std::string value;
+    {
+      // The read must end before the stamp is written: a write upgrading a
+      // read snapshot that another connection has moved past fails at once.
+      Statement select(c.db.get(), "SELECT value FROM entries WHERE key = ?1");
+      select.bind_text(1, key);
+      if (!select.step()) return std::nullopt;
+      value = select.column_bytes(0);
+    }
+    try {
+      Statement touch(c.db.get(), "UPDATE entries SET access = ?1 WHERE key = ?2");
+      touch.bind_int(1, c.next_stamp()).bind_text(2, key);
+      touch.step();
+    } catch (const SqliteError& error) {
+      // A busy store still serves the value; only its stamp stays old.
+      if (error.damaged()) throw;
+      last_error_ = error.what();
+    }
+    return value;
+  });
+}
+
+bool StitchCache::set(std::string_view key, std::string_view value) {
+  return guarded(true, false, [&](Connection& c) {
+    if (value.size() > size_limit_) return false;
+    Transaction transaction(c.db.get());
+    Statement upsert(c.db.get(),
+                     "INSERT INTO entries(key, size, access, value) VALUES(?1, ?2, ?3, ?4) "
+                     "ON CONFLICT(key) DO UPDATE SET size = excluded.size, access = excluded.access, "
+                     "value = excluded.value");
+    upsert.bind_text(1, key)
+        .bind_int(2, static_cast<std::int64_t>(value.size()))
+        .bind_int(3, c.next_stamp())
+        .bind_blob(4, value);
+    upsert.step();
+    c.evict(size_limit_);
+    transaction.commit();
+    return true;
+  });
+}
+
+bool StitchCache::contains(std::string_view key) {
+  return guarded(true, false, [&](Connection& c) {
+    Statement select(c.db.get(), "SELECT 1 FROM entries WHERE key = ?1");
+    select.bind_text(1, key);
+    return select.step();
+  });
+}
+
+bool StitchCache::erase(std::string_view key) {
+  return guarded(false, false, [&](Connection& c) {
+    Statement remove(c.db.get(), "DELETE FROM entries WHERE key = ?1");
+    remove.bind_text(1, key);
+    remove.step();
+    return sqlite3_changes(c.db.get()) > 0;
+  });
+}
+
+void StitchCache::clear() {
+  guarded(false, false, [&](Connection& c) {
+    c.clear();
+    // Gives the space back to the disk; another process reading the store
+    // can make this fail, which only leaves the file larger.
+    sqlite3_exec(c.db.get(), "VACUUM", nullptr, nullptr, nullptr);
+    return true;
+  });
+}
+
+void StitchCache::set_size_limit(std::uint64_t bytes) {
+  bool open;
+  {
+    std::lock_guard lock(mutex_);
+    size_limit_ = bytes;
+    open = connection_ != nullptr;
+  }
+  if (bytes == 0 && !open) return;
+  guarded(false, false, [&](Connection& c) {
+    Transaction transaction(c.db.get());
+    c.evict(bytes);
+    transaction.commit();
+    return true;
+  });
+}
+
+std::uint64_t StitchCache::size_limit() const {
+  std::lock_guard lock(mutex_);
+  return size_limit_;
+}
+
+std::uint64_t StitchCache::volume() {
+  return guarded(false, std::uint64_t{0},
+                 [&](Connection& c) { return static_cast<std::uint64_t>(std::max<std::int64_t>(0, c.volume())); });
+}
+
+std::size_t StitchCache::count() {
+  return guarded(false, std::size_t{0}, [&](Connection& c) {
+    return static_cast<std::size_t>(single_int(c.db.get(), "SELECT count(*) FROM entries"));
+  });
+}
+
+std::vector<std::string> StitchCache::check() {
+  std::vector<std::string> unavailable{"the cache database cannot be opened"};
+  return guarded(false, unavailable, [&](Connection& c) { return c.problems(); });
+}
+
+std::string StitchCache::last_error() const {
+  std::lock_guard lock(mutex_);
+  return last_error_;
+}
+
+void StitchCache::close() {
+  std::lock_guard lock(mutex_);
+  connection_.reset();
+  unavailable_ = false;
+}
+
+std::uint64_t stitch_cache_size_limit() {
+  const double megabytes = global_settings().get<double>("cache_size", 100.0);
+  if (!(megabytes > 0)) return 0;
+  return static_cast<std::uint64_t>(megabytes * 1024.0 * 1024.0);
+}
+
+bool is_cache_disabled() { return stitch_cache_size_limit() == 0; }
+
+StitchCache& get_stitch_plan_cache() {
+  static StitchCache cache(get_user_dir() / "cache" / "stitch_plan", stitch_cache_size_limit());
+  return cache;
+}
+
+}  // namespace velunda

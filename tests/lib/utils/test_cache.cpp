@@ -1,0 +1,250 @@
+// The stitch cache: storing and reading bytes, the switched-off store, LRU
+// eviction under the size limit, recovery from damaged database files, the
+// consistency check, and use from several threads and connections.
+#include "utils/cache.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "scratch_dir.hpp"
+
+namespace velunda {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ScratchDir;
+
+constexpr std::uint64_t MB = 1024 * 1024;
+
+std::string value_for(const std::string& key, std::size_t size) {
+  std::string value;
+  value.reserve(size);
+  for (std::size_t i = 0; value.size() < size; ++i) value += static_cast<char>((key[i % key.size()] + i) & 0xff);
+  return value;
+}
+
+TEST(StitchCache, StoresAndReadsBytes) {
+  ScratchDir dir;
+  const std::string binary("\0\x01\xff stitch groups \0", 19);
+  {
+    StitchCache cache(dir.path(), MB);
+    EXPECT_FALSE(cache.get("a").has_value());
+    EXPECT_TRUE(cache.set("a", binary));
+    EXPECT_TRUE(cache.set("empty", ""));
+    EXPECT_EQ(cache.get("a"), binary);
+    EXPECT_EQ(cache.get("empty"), std::string());
+    EXPECT_TRUE(cache.set("a", "replaced"));
+    EXPECT_EQ(cache.get("a"), "replaced");
+    EXPECT_EQ(cache.count(), 2u);
+    EXPECT_EQ(cache.volume(), 8u);
+  }
+  StitchCache reopened(dir.path(), MB);
+  EXPECT_EQ(reopened.get("a"), "replaced");
+  EXPECT_TRUE(reopened.erase("a"));
+  EXPECT_FALSE(reopened.erase("a"));
+  EXPECT_FALSE(reopened.contains("a"));
+  EXPECT_TRUE(reopened.contains("empty"));
+  reopened.clear();
+  EXPECT_EQ(reopened.count(), 0u);
+  EXPECT_EQ(reopened.volume(), 0u);
+  EXPECT_TRUE(reopened.check().empty());
+  EXPECT_EQ(reopened.last_error(), "");
+}
+
+TEST(StitchCache, SwitchedOffStoreReadsAndWritesNothing) {
+  ScratchDir dir;
+  {
+    StitchCache enabled(dir.path(), MB);
+    enabled.set("k", "v");
+  }
+  StitchCache cache(dir.path(), 0);
+  EXPECT_FALSE(cache.set("other", "value"));
+  EXPECT_FALSE(cache.get("k").has_value());
+  EXPECT_FALSE(cache.contains("k"));
+  cache.set_size_limit(MB);
+  EXPECT_EQ(cache.get("k"), "v");
+  EXPECT_FALSE(cache.contains("other"));
+}
+
+TEST(StitchCache, SwitchedOffStoreDoesNotTouchTheDisk) {
+  ScratchDir dir;
+  StitchCache cache(dir.path() / "cache", 0);
+  cache.set("k", "v");
+  cache.get("k");
+  EXPECT_FALSE(fs::exists(dir.path() / "cache"));
+}
+
+TEST(StitchCache, EvictsLeastRecentlyUsedEntries) {
+  ScratchDir dir;
+  StitchCache cache(dir.path(), 1000);
+  cache.set("a", std::string(300, 'a'));
+  cache.set("b", std::string(300, 'b'));
+  cache.set("c", std::string(300, 'c'));
+  ASSERT_TRUE(cache.get("a").has_value());  // "b" is now the oldest
+  cache.set("d", std::string(300, 'd'));
+  EXPECT_FALSE(cache.contains("b"));
+  EXPECT_TRUE(cache.contains("a"));
+  EXPECT_TRUE(cache.contains("c"));
+  EXPECT_TRUE(cache.contains("d"));
+  EXPECT_EQ(cache.volume(), 900u);
+
+  // A value larger than the whole store is not kept and evicts nothing.
+  EXPECT_FALSE(cache.set("huge", std::string(1001, 'h')));
+  EXPECT_EQ(cache.count(), 3u);
+
+  // A lower limit applies at once, oldest first: "c", then "a".
+  cache.set_size_limit(400);
+  EXPECT_FALSE(cache.contains("c"));
+  EXPECT_FALSE(cache.contains("a"));
+  EXPECT_TRUE(cache.contains("d"));
+  EXPECT_LE(cache.volume(), 400u);
+}
+
+TEST(StitchCache, AccessOrderSurvivesReopening) {
+  ScratchDir dir;
+  {
+    StitchCache cache(dir.path(), 1000);
+    cache.set("old", std::string(400, 'o'));
+    cache.set("new", std::string(400, 'n'));
+    cache.get("old");
+  }
+  // Reopened with a smaller limit: "new" was used least recently.
+  StitchCache cache(dir.path(), 500);
+  EXPECT_TRUE(cache.contains("old"));
+  EXPECT_FALSE(cache.contains("new"));
+}
+
+// Damage done to a closed store's file; the next open must recover.
+struct Damage {
+  const char* name;
+  void (*apply)(const fs::path& file);
+};
+
+void overwrite_with_garbage(const fs::path& file) {
+  const auto size = fs::file_size(file);
+  std::mt19937 random(7);
+  std::string garbage(size, '\0');
+  for (char& c : garbage) c = static_cast<char>(random());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << garbage;
+}
+void truncate_to_half(const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }
+void truncate_to_header(const fs::path& file) { fs::resize_file(file, 60); }
+void scribble_over_pages(const fs::path& file) {
+  std::fstream io(file, std::ios::binary | std::ios::in | std::ios::out);
+  // Every page after the first gets a run of junk at its start, where the
+  // b-tree page headers live.
+  for (std::uint64_t offset = 4096; offset + 64 < fs::file_size(file); offset += 4096) {
+    io.seekp(static_cast<std::streamoff>(offset));
+    io << std::string(64, '\x5a');
+  }
+}
+void text_file(const fs::path& file) { std::ofstream(file, std::ios::trunc) << "this is not a database\n"; }
+
+class DamagedCache : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedCache, IsRecreatedOnOpen) {
+  ScratchDir dir;
+  const fs::path file = dir.path() / StitchCache::DATABASE_NAME;
+  {
+    StitchCache cache(dir.path(), 10 * MB);
+    for (int i = 0; i < 200; ++i) {
+      const std::string key = "key" + std::to_string(i);
+      ASSERT_TRUE(cache.set(key, value_for(key, 3000)));
+    }
+  }
+  ASSERT_FALSE(fs::exists(dir.path() / "cache.db-wal")) << "closing should fold the log into the file";
+  GetParam().apply(file);
+
+  StitchCache cache(dir.path(), 10 * MB);
+  EXPECT_TRUE(cache.check().empty());
+  // Whatever survived is intact; nothing comes back wrong.
+  for (int i = 0; i < 200; ++i) {
+    const std::string key = "key" + std::to_string(i);
+    if (auto value = cache.get(key)) {
+      EXPECT_EQ(*value, value_for(key, 3000)) << key;
+    }
+  }
+  EXPECT_TRUE(cache.set("fresh", "value"));
+  EXPECT_EQ(cache.get("fresh"), "value");
+  EXPECT_TRUE(cache.check().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, DamagedCache,
+                         ::testing::Values(Damage{"Garbage", overwrite_with_garbage},
+                                           Damage{"TruncatedToHalf", truncate_to_half},
+                                           Damage{"TruncatedToHeader", truncate_to_header},
+                                           Damage{"ScribbledPages", scribble_over_pages},
+                                           Damage{"TextFile", text_file}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StitchCache, FailedConsistencyCheckClearsTheStore) {
+  ScratchDir dir;
+  {
+    StitchCache cache(dir.path(), MB);
+    cache.set("a", "1234");
+    cache.set("b", "5678");
+  }
+  {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / StitchCache::DATABASE_NAME).c_str(), &raw), SQLITE_OK);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(db.get(), "UPDATE info SET value = 12345 WHERE name = 'volume'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+  }
+  StitchCache cache(dir.path(), MB);
+  EXPECT_EQ(cache.count(), 0u);
+  EXPECT_EQ(cache.volume(), 0u);
+  EXPECT_TRUE(cache.check().empty());
+  EXPECT_NE(cache.last_error().find("volume"), std::string::npos) << cache.last_error();
+}
+
+TEST(StitchCache, UnusableFolderMakesEveryOperationAMiss) {
+  ScratchDir dir;
+  std::ofstream(dir.path() / "blocker") << "a file where the cache folder should be";
+  StitchCache cache(dir.path() / "blocker" / "stitch_plan", MB);
+  EXPECT_FALSE(cache.set("k", "v"));
+  EXPECT_FALSE(cache.get("k").has_value());
+  EXPECT_FALSE(cache.last_error().empty());
+}
+
+// Every value read must be the one written under its key, whichever thread
+// or connection wrote it.
+TEST(StitchCache, ThreadsAndConnectionsSeeConsistentValues) {
+  ScratchDir dir;
+  StitchCache shared(dir.path(), 4 * MB);
+  StitchCache second(dir.path(), 4 * MB);  // as another process would
+  std::atomic<int> wrong{0};
+  std::atomic<int> hits{0};
+  auto worker = [&](StitchCache& cache, int seed) {
+    std::mt19937 random(seed);
+    for (int i = 0; i < 300; ++i) {
+      const std::string key = "k" + std::to_string(random() % 60);
+      if (random() % 2) {
+        cache.set(key, value_for(key, 500 + key.size()));
+      } else if (auto value = cache.get(key)) {
+        ++hits;
+        if (*value != value_for(key, 500 + key.size())) ++wrong;
+      }
+    }
+  };
+  std::thread a(worker, std::ref(shared), 1);
+  std::thread b(worker, std::ref(shared), 2);
+  std::thread c(worker, std::ref(second), 3);
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(hits.load(), 0);
+  EXPECT_TRUE(shared.check().empty());
+  EXPECT_EQ(shared.count(), second.count());
+  EXPECT_EQ(shared.last_error(), "");
+  EXPECT_EQ(second.last_error(), "");
+}
+
+}  // namespace
+}  // namespace velunda
