@@ -3,6 +3,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "elements/discovery.hpp"
 #include "i18n.hpp"
 #include "svg/tags.hpp"
 #include "update.hpp"
@@ -58,6 +59,32 @@ void VelundaExtension::no_elements_error() {
   }
   std::cerr << _("Tip: Run Extensions > Velunda > Troubleshoot > Troubleshoot Objects") << "\n";
 }
+
+std::vector<host::Element> VelundaExtension::get_nodes(bool troubleshoot) {
+  const auto& selected = document->selection().elements();
+  if (selected.empty()) return iterate_nodes(svg(), std::nullopt, troubleshoot);
+  return iterate_nodes(svg(), selected, troubleshoot);
+}
+
+bool VelundaExtension::get_elements(bool troubleshoot) {
+  elements = nodes_to_elements(get_nodes(troubleshoot));
+  if (!elements.empty()) return true;
+  if (!troubleshoot) no_elements_error();
+  return false;
+}
+
+std::vector<StitchGroup> VelundaExtension::elements_to_stitch_groups(ElementList& list) {
+  std::vector<StitchGroup> groups;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const StitchGroup* last = groups.empty() ? nullptr : &groups.back();
+    const EmbroideryElement* next = i + 1 < list.size() ? list[i + 1].get() : nullptr;
+    std::vector<StitchGroup> produced = list[i]->embroider(last, next);
+    for (auto& g : produced) groups.push_back(std::move(g));
+  }
+  return groups;
+}
+
+VelundaMetadata VelundaExtension::get_velunda_metadata() { return VelundaMetadata(svg()); }
 
 std::string VelundaExtension::get_base_file_name() {
   std::string name = svg().get("sodipodi:docname", "embroidery.svg");

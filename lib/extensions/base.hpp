@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "elements/element.hpp"
 #include "host/effect.hpp"
+#include "metadata.hpp"
+#include "stitch_plan/stitch_group.hpp"
 
 namespace velunda {
 
@@ -43,6 +46,19 @@ class VelundaExtension : public CommandRun, public host::EffectExtension {
   host::Element get_current_layer();
   // Explains that nothing could be stitched.
   void no_elements_error();
+  // The embroiderable nodes of the selection, or of the whole document when
+  // nothing is selected, in document order.
+  std::vector<host::Element> get_nodes(bool troubleshoot = false);
+  // Fills `elements` from get_nodes(); true when any was found, otherwise
+  // (unless troubleshooting) explains why with no_elements_error().
+  bool get_elements(bool troubleshoot = false);
+  // Each element's stitch groups in order, each given the last group so far
+  // and the next element.
+  std::vector<StitchGroup> elements_to_stitch_groups(ElementList& elements);
+  // The document's metadata accessor.
+  VelundaMetadata get_velunda_metadata();
+
+  ElementList elements;
   // The root's sodipodi:docname without its extension ("embroidery" by
   // default).
   std::string get_base_file_name();

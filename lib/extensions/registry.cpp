@@ -9,6 +9,7 @@
 #include "extensions/object_commands.hpp"
 #include "extensions/object_commands_toggle_visibility.hpp"
 #include "extensions/reorder.hpp"
+#include "extensions/selection_to_marker.hpp"
 #include "extensions/update_svg.hpp"
 
 namespace velunda {
@@ -23,6 +24,9 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<ObjectCommands>(),
         command_entry<ObjectCommandsToggleVisibility>(),
         command_entry<Reorder>(),
+        command_entry<SelectionToAnchorLine>(),
+        command_entry<SelectionToGuideLine>(),
+        command_entry<SelectionToPattern>(),
         command_entry<UpdateSvg>(),
     };
     std::sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.name < b.name; });

@@ -47,16 +47,24 @@ struct DatabaseCloser {
 };
 using DatabaseHandle = std::unique_ptr<sqlite3, DatabaseCloser>;
 
+// The start of a statement, to name it in messages.
+std::string describe(std::string_view sql) {
+  const auto start = sql.find_first_not_of(" \n");
+  if (start == std::string_view::npos) return {};
+  sql.remove_prefix(start);
+  return std::string(sql.substr(0, std::min(sql.find('\n'), std::size_t{40})));
+}
+
 void exec(sqlite3* db, const char* sql) {
   int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) raise(db, rc, sql);
+  if (rc != SQLITE_OK) raise(db, rc, describe(sql));
 }
 
 class Statement {
  public:
   Statement(sqlite3* db, std::string_view sql) : db_(db) {
     int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
-    if (rc != SQLITE_OK) raise(db, rc, sql);
+    if (rc != SQLITE_OK) raise(db, rc, describe(sql));
   }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
@@ -394,8 +402,8 @@ bool StitchCache::erase(std::string_view key) {
   });
 }
 
-void StitchCache::clear() {
-  guarded(false, false, [&](Connection& c) {
+bool StitchCache::clear() {
+  return guarded(false, false, [&](Connection& c) {
     c.clear();
     // Gives the space back to the disk; another process reading the store
     // can make this fail, which only leaves the file larger.
@@ -455,7 +463,8 @@ void StitchCache::close() {
 std::uint64_t stitch_cache_size_limit() {
   const double megabytes = global_settings().get<double>("cache_size", 100.0);
   if (!(megabytes > 0)) return 0;
-  return static_cast<std::uint64_t>(megabytes * 1024.0 * 1024.0);
+  // A hand-edited absurd size must not overflow; a petabyte is no limit.
+  return static_cast<std::uint64_t>(std::min(megabytes, 1e9) * 1024.0 * 1024.0);
 }
 
 bool is_cache_disabled() { return stitch_cache_size_limit() == 0; }

@@ -56,8 +56,9 @@ class StitchCache {
   bool set(std::string_view key, std::string_view value);
   bool contains(std::string_view key);
   bool erase(std::string_view key);
-  // Removes every entry (also when the store is switched off).
-  void clear();
+  // Removes every entry (also when the store is switched off). False when
+  // the store could not be cleared now (busy): the caller may try again.
+  bool clear();
 
   // Applies a new limit at once, evicting entries beyond it.
   void set_size_limit(std::uint64_t bytes);

@@ -65,7 +65,7 @@ namespace velunda {
 class DotDict;
 class CacheKeyGenerator;
 
-namespace detail {
+namespace cache_key_detail {
 template <class T>
 concept CacheKeyFeedable = requires(CacheKeyGenerator& key, const T& value) { feed_cache_key(key, value); };
 template <class T>
@@ -78,7 +78,7 @@ template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
-}  // namespace detail
+}  // namespace cache_key_detail
 
 class CacheKeyGenerator {
  public:
@@ -129,7 +129,7 @@ class CacheKeyGenerator {
 
 template <class T>
 CacheKeyGenerator& CacheKeyGenerator::update(const T& value) {
-  if constexpr (detail::CacheKeyFeedable<T>) {
+  if constexpr (cache_key_detail::CacheKeyFeedable<T>) {
     feed_cache_key(*this, value);
   } else if constexpr (std::same_as<T, bool>) {
     update_bool(value);
@@ -147,13 +147,13 @@ CacheKeyGenerator& CacheKeyGenerator::update(const T& value) {
     tag('p');
     write_double(value.x);
     write_double(value.y);
-  } else if constexpr (detail::IsOptional<T>::value) {
+  } else if constexpr (cache_key_detail::IsOptional<T>::value) {
     if (value) {
       update(*value);
     } else {
       update_none();
     }
-  } else if constexpr (detail::IsMap<T>::value) {
+  } else if constexpr (cache_key_detail::IsMap<T>::value) {
     begin('m', value.size());
     for (const auto& [k, v] : value) {
       update(k);
@@ -162,7 +162,7 @@ CacheKeyGenerator& CacheKeyGenerator::update(const T& value) {
   } else if constexpr (std::ranges::range<T>) {
     begin('l', static_cast<std::size_t>(std::ranges::distance(value)));
     for (const auto& item : value) update(item);
-  } else if constexpr (detail::TupleLike<T>) {
+  } else if constexpr (cache_key_detail::TupleLike<T>) {
     begin('t', std::tuple_size_v<T>);
     std::apply([this](const auto&... members) { (update(members), ...); }, value);
   } else {

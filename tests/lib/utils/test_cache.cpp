@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "scratch_dir.hpp"
+#include "utils/paths.hpp"
+#include "utils/settings.hpp"
 
 namespace velunda {
 namespace {
@@ -161,6 +163,7 @@ TEST_P(DamagedCache, IsRecreatedOnOpen) {
   GetParam().apply(file);
 
   StitchCache cache(dir.path(), 10 * MB);
+  EXPECT_FALSE(cache.last_error().empty()) << "the damage went unnoticed";
   EXPECT_TRUE(cache.check().empty());
   // Whatever survived is intact; nothing comes back wrong.
   for (int i = 0; i < 200; ++i) {
@@ -244,6 +247,32 @@ TEST(StitchCache, ThreadsAndConnectionsSeeConsistentValues) {
   EXPECT_EQ(shared.count(), second.count());
   EXPECT_EQ(shared.last_error(), "");
   EXPECT_EQ(second.last_error(), "");
+}
+
+TEST(StitchCache, SizeLimitComesFromTheUserSettings) {
+  ScratchDir dir;
+  set_user_dir_override(dir.path());
+  const fs::path file = dir.path() / "settings.json";
+  struct Case {
+    const char* json;
+    std::uint64_t bytes;
+  };
+  const Case cases[] = {
+      {R"({"cache_size": 0})", 0},
+      {R"({"cache_size": 2})", 2 * MB},
+      {R"({"cache_size": 0.5})", MB / 2},
+      {R"({"cache_size": -5})", 0},
+      {R"({"cache_size": "much"})", 100 * MB},
+      {R"({})", 100 * MB},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(file, std::ios::trunc) << c.json;
+    global_settings().reload(file);
+    EXPECT_EQ(stitch_cache_size_limit(), c.bytes) << c.json;
+    EXPECT_EQ(is_cache_disabled(), c.bytes == 0) << c.json;
+  }
+  global_settings().reload(dir.path() / "absent.json");
+  set_user_dir_override({});
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include "elements/stitch_group_io.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace velunda {
+
+namespace {
+
+using json = nlohmann::json;
+constexpr int FORMAT_VERSION = 1;
+
+json color_to_json(const ThreadColor& c) {
+  json j = {{"rgb", {c.rgb[0], c.rgb[1], c.rgb[2]}}};
+  auto put = [&j](const char* key, const std::optional<std::string>& v) {
+    if (v) j[key] = *v;
+  };
+  put("name", c.name);
+  put("number", c.number);
+  put("manufacturer", c.manufacturer);
+  put("description", c.description);
+  put("chart", c.chart);
+  return j;
+}
+
+ThreadColor color_from_json(const json& j) {
+  const auto& rgb = j.at("rgb");
+  ThreadInfo info;
+  auto get = [&j](const char* key) -> std::optional<std::string> {
+    auto it = j.find(key);
+    if (it == j.end()) return std::nullopt;
+    return it->get<std::string>();
+  };
+  info.name = get("name");
+  info.number = get("number");
+  info.manufacturer = get("manufacturer");
+  info.description = get("description");
+  info.chart = get("chart");
+  return ThreadColor(rgb.at(0).get<double>(), rgb.at(1).get<double>(), rgb.at(2).get<double>(), info);
+}
+
+json lock_to_json(const std::optional<LockStitch>& lock) {
+  if (!lock) return nullptr;
+  return {{"id", lock->definition().id()},
+          {"percent", lock->scale().percent * 100.0},
+          {"absolute", lock->scale().absolute},
+          {"path", lock->definition().path()}};
+}
+
+std::optional<LockStitch> lock_from_json(const json& j, LockPosition position) {
+  if (j.is_null()) return std::nullopt;
+  std::string id = j.at("id").get<std::string>();
+  LockStitch lock(position, id, j.at("percent").get<double>(), j.at("absolute").get<double>());
+  if (id == "custom") lock.set_path(j.at("path").get<std::string>());
+  return lock;
+}
+
+enum Flag : unsigned { JUMP = 1, STOP = 2, TRIM = 4, COLOR_CHANGE = 8 };
+
+}  // namespace
+
+std::string stitch_groups_to_bytes(const std::vector<StitchGroup>& groups) {
+  json list = json::array();
+  for (const auto& g : groups) {
+    json coords = json::array(), flags = json::array(), min_lengths = json::array(), tags = json::array();
+    bool any_min = false, any_tags = false;
+    for (const auto& s : g.stitches) {
+      coords.push_back(s.x);
+      coords.push_back(s.y);
+      flags.push_back((s.jump ? JUMP : 0u) | (s.stop ? STOP : 0u) | (s.trim ? TRIM : 0u) |
+                      (s.color_change ? COLOR_CHANGE : 0u));
+      if (s.min_stitch_length) any_min = true;
+      min_lengths.push_back(s.min_stitch_length ? json(*s.min_stitch_length) : json(nullptr));
+      if (!s.tags.empty()) any_tags = true;
+      tags.push_back(s.tags.sorted());
+    }
+    json jg = {{"coords", std::move(coords)},
+               {"flags", std::move(flags)},
+               {"trim_after", g.trim_after},
+               {"stop_after", g.stop_after},
+               {"force_lock_stitches", g.force_lock_stitches},
+               {"lock_start", lock_to_json(g.lock_stitches.first)},
+               {"lock_end", lock_to_json(g.lock_stitches.second)}};
+    if (g.color) jg["color"] = color_to_json(*g.color);
+    if (g.min_jump_stitch_length) jg["min_jump_stitch_length"] = *g.min_jump_stitch_length;
+    if (any_min) jg["min_lengths"] = std::move(min_lengths);
+    if (any_tags) jg["tags"] = std::move(tags);
+    list.push_back(std::move(jg));
+  }
+  json doc = {{"version", FORMAT_VERSION}, {"groups", std::move(list)}};
+  std::vector<std::uint8_t> cbor = json::to_cbor(doc);
+  return std::string(cbor.begin(), cbor.end());
+}
+
+std::optional<std::vector<StitchGroup>> stitch_groups_from_bytes(std::string_view bytes) {
+  try {
+    json doc = json::from_cbor(bytes.begin(), bytes.end());
+    if (doc.at("version").get<int>() != FORMAT_VERSION) return std::nullopt;
+    std::vector<StitchGroup> groups;
+    for (const auto& jg : doc.at("groups")) {
+      StitchGroup g;
+      if (jg.contains("color")) g.color = color_from_json(jg.at("color"));
+      if (jg.contains("min_jump_stitch_length")) g.min_jump_stitch_length = jg.at("min_jump_stitch_length").get<double>();
+      g.trim_after = jg.at("trim_after").get<bool>();
+      g.stop_after = jg.at("stop_after").get<bool>();
+      g.force_lock_stitches = jg.at("force_lock_stitches").get<bool>();
+      g.lock_stitches = {lock_from_json(jg.at("lock_start"), LockPosition::start),
+                         lock_from_json(jg.at("lock_end"), LockPosition::end)};
+      const auto& coords = jg.at("coords");
+      const auto& flags = jg.at("flags");
+      std::size_t n = flags.size();
+      if (coords.size() != 2 * n) return std::nullopt;
+      const json* min_lengths = jg.contains("min_lengths") ? &jg.at("min_lengths") : nullptr;
+      const json* tags = jg.contains("tags") ? &jg.at("tags") : nullptr;
+      g.stitches.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        Stitch s(coords[2 * i].get<double>(), coords[2 * i + 1].get<double>());
+        unsigned f = flags[i].get<unsigned>();
+        s.jump = f & JUMP;
+        s.stop = f & STOP;
+        s.trim = f & TRIM;
+        s.color_change = f & COLOR_CHANGE;
+        if (min_lengths && !(*min_lengths)[i].is_null()) s.min_stitch_length = (*min_lengths)[i].get<double>();
+        if (tags) {
+          for (const auto& t : (*tags)[i]) s.add_tag(t.get<std::string>());
+        }
+        g.stitches.push_back(std::move(s));
+      }
+      groups.push_back(std::move(g));
+    }
+    return groups;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace velunda
