@@ -2,6 +2,9 @@
 // created without a cache, which makes concurrent cmsDoTransform calls safe.
 #include "threads/color_difference.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include <lcms2.h>
 
 #include <memory>
@@ -43,10 +46,22 @@ LabColor srgb_to_lab(const std::array<double, 3>& rgb) {
   return {out.L, out.a, out.b};
 }
 
-double delta_e_cie94(const LabColor& first, const LabColor& second) {
-  cmsCIELab a{first.L, first.a, first.b};
-  cmsCIELab b{second.L, second.a, second.b};
-  return cmsCIE94DeltaE(&a, &b);
+double delta_e_cie94(const LabColor& reference, const LabColor& sample) {
+  // Textile weighting of lightness (K_L = 2), the graphic-arts chroma and
+  // hue weights, both scaled by the reference colour's chroma.
+  constexpr double K_L = 2.0, K_C = 1.0, K_H = 1.0, K_1 = 0.045, K_2 = 0.015;
+  double c1 = std::hypot(reference.a, reference.b);
+  double c2 = std::hypot(sample.a, sample.b);
+  double dl = reference.L - sample.L;
+  double dc = c1 - c2;
+  double da = reference.a - sample.a;
+  double db = reference.b - sample.b;
+  double dh2 = std::max(0.0, da * da + db * db - dc * dc);
+  double sc = 1.0 + K_1 * c1;
+  double sh = 1.0 + K_2 * c1;
+  double l = dl / K_L;
+  double c = dc / (K_C * sc);
+  return std::sqrt(l * l + c * c + dh2 / ((K_H * sh) * (K_H * sh)));
 }
 
 double compare_thread_colors(const ThreadColor& color1, const ThreadColor& color2) {
