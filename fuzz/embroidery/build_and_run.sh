@@ -29,7 +29,8 @@ declare -A FAMILIES=(
 selected=("$@")
 if [ "${#selected[@]}" -eq 0 ]; then selected=("${!FAMILIES[@]}"); fi
 
-CXX="${CXX:-clang++}"
+# CXX may carry a launcher ("ccache clang++").
+read -r -a CXX_CMD <<< "${CXX:-clang++}"
 FLAGS=(-std=c++20 -O1 -g -fsanitize=address,undefined -fno-sanitize-recover=undefined -I "$root/platform")
 
 mkdir -p "$out/obj" "$out/corpus"
@@ -37,7 +38,7 @@ objs=()
 for src in "$root"/platform/embroidery/*.cpp; do
   obj="$out/obj/$(basename "${src%.cpp}").o"
   if [ ! -f "$obj" ] || [ "$src" -nt "$obj" ]; then
-    "$CXX" "${FLAGS[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
+    "${CXX_CMD[@]}" "${FLAGS[@]}" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
   fi
   objs+=("$obj")
 done
@@ -46,7 +47,7 @@ status=0
 for family in "${selected[@]}"; do
   formats="${FAMILIES[$family]}"
   bin="$out/fuzz_$family"
-  "$CXX" "${FLAGS[@]}" -fsanitize=fuzzer -DVELUNDA_FUZZ_FORMATS="\"$formats\"" \
+  "${CXX_CMD[@]}" "${FLAGS[@]}" -fsanitize=fuzzer -DVELUNDA_FUZZ_FORMATS="\"$formats\"" \
     "$here/fuzz_reader.cpp" "${objs[@]}" -o "$bin"
   corpus="$out/corpus/$family"
   mkdir -p "$corpus"
