@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and runs its main job on an
-# example design.
+# example design: the flower exported as Tajima (DST) and Brother (PES)
+# machine files.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 BUILD="${VELUNDA_BUILD_DIR:-$ROOT/build}"
@@ -8,7 +9,16 @@ OUT="${1:-$ROOT/out}"
 "$ROOT/scripts/install-deps.sh"
 "$ROOT/scripts/build.sh" velunda
 mkdir -p "$OUT"
-# Until machine-file export exists: load the design, move the stem behind
-# the petals (stitching order) and write the document back.
-"$BUILD/bin/velunda" --extension=reorder --id=petals --id=stem "$ROOT/examples/flower.svg" > "$OUT/flower.svg"
-echo "demo: wrote $OUT/flower.svg"
+for format in dst pes; do
+  target="$OUT/flower.$format"
+  # The program reports problems on the error stream and may still exit 0
+  # with nothing written; only a complete file replaces the old one.
+  "$BUILD/bin/velunda" --extension=output --format="$format" "$ROOT/examples/flower.svg" > "$target.part"
+  if [ ! -s "$target.part" ]; then
+    rm -f "$target.part"
+    echo "demo: exporting flower.$format failed" >&2
+    exit 1
+  fi
+  mv "$target.part" "$target"
+  echo "demo: wrote $target"
+done

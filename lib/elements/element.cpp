@@ -81,15 +81,19 @@ double distance_to_chord(const Point& p, const Point& a, const Point& b) {
   Point ab = b - a;
   double len = ab.length();
   if (len == 0) return p.distance(a);
-  return std::abs((p - a).x * ab.y - (p - a).y * ab.x) / len;
+  Point direction = ab / len;
+  return std::abs((p - a).x * direction.y - (p - a).y * direction.x);
 }
 
 // Halves the cubic until its control points lie within 0.1 of its chord and
 // keeps the on-curve points (without the start point).
 void flatten_cubic(std::vector<Point>& out, Point p0, Point p1, Point p2, Point p3, int depth) {
-  bool flat = distance_to_chord(p1, p0, p3) <= 0.1 && distance_to_chord(p2, p0, p3) <= 0.1;
-  bool finite = std::isfinite(p1.x) && std::isfinite(p1.y) && std::isfinite(p2.x) && std::isfinite(p2.y);
-  if (flat || depth >= 24 || !finite) {
+  double d1 = distance_to_chord(p1, p0, p3);
+  double d2 = distance_to_chord(p2, p0, p3);
+  // Coordinates so large that the distances overflow cannot be subdivided
+  // meaningfully; the depth limit bounds a curve to 2^16 points.
+  bool flat = !std::isfinite(d1) || !std::isfinite(d2) || (d1 <= 0.1 && d2 <= 0.1);
+  if (flat || depth >= 16) {
     out.push_back(p3);
     return;
   }

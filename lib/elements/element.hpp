@@ -96,8 +96,8 @@ class EmbroideryElement {
   const host::CubicSuperPath& path() const;
   // `path` in stitch coordinates.
   const host::CubicSuperPath& parse_path() const;
-  // `parse_path` flattened, one point list per subpath.
-  const std::vector<std::vector<Point>>& paths() const;
+  // `parse_path` flattened, one point list per subpath (types may clip it).
+  virtual const std::vector<std::vector<Point>>& paths() const;
   static std::vector<std::vector<Point>> flatten(const host::CubicSuperPath& path);
   static std::vector<Point> flatten_subpath(const host::CspSubpath& subpath);
   static std::vector<Point> strip_control_points(const host::CspSubpath& subpath);

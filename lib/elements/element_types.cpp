@@ -1,5 +1,6 @@
 #include "elements/element_types.hpp"
 
+#include "elements/satin_column.hpp"
 #include "elements/stroke.hpp"
 
 namespace velunda {
@@ -8,6 +9,7 @@ ElementTypes& element_types() {
   static ElementTypes types = [] {
     ElementTypes t;
     t.stroke = [](host::Element node) -> ElementPtr { return std::make_unique<Stroke>(node); };
+    t.satin = [](host::Element node) -> ElementPtr { return std::make_unique<SatinColumn>(node); };
     return t;
   }();
   return types;

@@ -80,7 +80,7 @@ class Stroke : public EmbroideryElement {
 
   // The stitching paths, clipped by the node's clip region (hides the
   // base's unclipped flattening).
-  const std::vector<std::vector<Point>>& paths() const;
+  const std::vector<std::vector<Point>>& paths() const override;
   const std::vector<std::vector<Point>>& unclipped_paths() const;
   // One line whose ends are less than 0.05 user units apart.
   bool is_closed() const;

@@ -1,3 +1,5 @@
+// The output command: option parsing into write settings, and the export
+// stitch plan that the file-writing commands share.
 #include "extensions/output.hpp"
 
 #include <ostream>
@@ -7,7 +9,8 @@
 #include "host/numbers.hpp"
 #include "i18n.hpp"
 #include "metadata.hpp"
-#include "output.hpp"
+// lib/output.hpp; a plain "output.hpp" would name this folder's command header.
+#include "../output.hpp"
 #include "threads/catalog.hpp"
 
 namespace velunda {

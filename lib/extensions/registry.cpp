@@ -5,12 +5,19 @@
 #include "extensions/commands_scale_symbols.hpp"
 #include "extensions/duplicate_params.hpp"
 #include "extensions/global_commands.hpp"
+#include "extensions/input.hpp"
 #include "extensions/layer_commands.hpp"
 #include "extensions/object_commands.hpp"
 #include "extensions/object_commands_toggle_visibility.hpp"
+#include "extensions/output.hpp"
+#include "extensions/png_realistic.hpp"
+#include "extensions/png_simple.hpp"
 #include "extensions/reorder.hpp"
 #include "extensions/selection_to_marker.hpp"
+#include "extensions/stitch_plan_preview.hpp"
+#include "extensions/stitch_plan_preview_undo.hpp"
 #include "extensions/update_svg.hpp"
+#include "extensions/zip.hpp"
 
 namespace velunda {
 
@@ -20,14 +27,21 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<CommandsScaleSymbols>(),
         command_entry<DuplicateParams>(),
         command_entry<GlobalCommands>(),
+        command_entry<Input>(),
         command_entry<LayerCommands>(),
         command_entry<ObjectCommands>(),
         command_entry<ObjectCommandsToggleVisibility>(),
+        command_entry<Output>(),
+        command_entry<PngRealistic>(),
+        command_entry<PngSimple>(),
         command_entry<Reorder>(),
         command_entry<SelectionToAnchorLine>(),
         command_entry<SelectionToGuideLine>(),
         command_entry<SelectionToPattern>(),
+        command_entry<StitchPlanPreview>(),
+        command_entry<StitchPlanPreviewUndo>(),
         command_entry<UpdateSvg>(),
+        command_entry<Zip>(),
     };
     std::sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     return t;

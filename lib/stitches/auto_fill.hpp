@@ -28,6 +28,7 @@
 #include "stitches/fill_geometry.hpp"
 #include "stitches/segment_index.hpp"
 #include "utils/point.hpp"
+#include "utils/units.hpp"
 
 namespace velunda {
 
@@ -111,11 +112,11 @@ double project(const geos::GeometryView& polygon, const Point& point, int outlin
 
 struct AutoFillParams {
   double angle = 0.0;
-  double row_spacing = 0.25 * 3.7795275590551185;
+  double row_spacing = 0.25 * PIXELS_PER_MM;
   std::optional<double> end_row_spacing;
-  double max_stitch_length = 3.0 * 3.7795275590551185;
-  double running_stitch_length = 2.5 * 3.7795275590551185;
-  double running_stitch_tolerance = 0.2 * 3.7795275590551185;
+  double max_stitch_length = 3.0 * PIXELS_PER_MM;
+  double running_stitch_length = 2.5 * PIXELS_PER_MM;
+  double running_stitch_tolerance = 0.2 * PIXELS_PER_MM;
   double staggers = 4.0;
   bool skip_last = false;
   std::optional<Point> starting_point;

@@ -11,6 +11,7 @@
 
 #include "geos/geometry.hpp"
 #include "geos/prepared.hpp"
+#include "stitches/segment_index.hpp"
 #include "utils/point.hpp"
 
 namespace velunda {
@@ -34,17 +35,40 @@ class PolygonClamp {
   // Wherever the path leaves the polygon, the stretch outside is replaced by
   // the shorter way along the polygon's border between the exit and the
   // re-entry point (exit and re-entry closer than 0.01 get no detour). A
-  // path that lies within the polygon (allowing 1e-9) comes back unchanged,
-  // as does a path GEOS cannot cut. A path entirely outside becomes the
-  // shorter border piece between the border points nearest to its ends.
-  // Paths of fewer than two points come back unchanged.
+  // path that lies within the polygon (allowing 1e-9; running along the
+  // boundary counts as within) comes back unchanged. A path entirely
+  // outside becomes the shorter border piece between the border points
+  // nearest to its ends. Paths of fewer than two points, with a non-finite
+  // point, or that GEOS fails to test, come back unchanged.
   std::vector<Point> clamp(const std::vector<Point>& path) const;
 
   const geos::Geometry& polygon() const { return polygon_; }
 
  private:
+  struct Ring {
+    std::vector<Point> points;  // closed
+    std::vector<double> along;  // distance of each point from the first
+    double length = 0.0;
+    bool hole = false;
+  };
+  struct Spot {
+    std::size_t segment = 0;
+    double along = 0.0;
+    Point point;
+    double distance = 0.0;
+  };
+  std::vector<Point> clamp_cut(const std::vector<Point>& path) const;
+  // The ring a detour from an exit point follows.
+  std::size_t border_ring(const Point& exit) const;
+  Spot spot_on_ring(std::size_t ring, const Point& p) const;
+  // The shorter way along the border from near `exit` to near `entry`.
+  std::vector<Point> detour(const Point& exit, const Point& entry) const;
+
   geos::Geometry polygon_;
-  geos::Geometry boundary_;
+  std::vector<Ring> rings_;
+  std::vector<std::pair<std::size_t, std::size_t>> owner_;  // per indexed edge: (ring, position)
+  SegmentIndex boundary_index_;
+  mutable std::vector<std::size_t> scratch_;
   std::unique_ptr<geos::PreparedGeometry> region_;  // the polygon grown by 1e-9
 };
 

@@ -44,7 +44,8 @@ double point_segment_distance(const Point& p, const Point& a, const Point& b, Po
   Point q = a;
   if (len2 > 0.0) q = a + ab * std::clamp(((p - a) * ab) / len2, 0.0, 1.0);
   if (nearest != nullptr) *nearest = q;
-  return p.distance(q);
+  Point d = p - q;
+  return std::sqrt(d * d);
 }
 
 bool segments_cross(const Point& a, const Point& b, const Point& c, const Point& d) {
@@ -62,7 +63,6 @@ double segment_segment_distance(const Point& a, const Point& b, const Point& c, 
 SegmentIndex::SegmentIndex(std::vector<Segment> segments) : segments_(std::move(segments)) {
   stamp_.assign(segments_.size(), 0);
   double minx = INFINITY, miny = INFINITY, maxx = -INFINITY, maxy = -INFINITY;
-  double total_length = 0.0;
   std::size_t usable = 0;
   for (const Segment& s : segments_) {
     if (!finite(s.a) || !finite(s.b)) continue;
@@ -70,15 +70,15 @@ SegmentIndex::SegmentIndex(std::vector<Segment> segments) : segments_(std::move(
     miny = std::min({miny, s.a.y, s.b.y});
     maxx = std::max({maxx, s.a.x, s.b.x});
     maxy = std::max({maxy, s.a.y, s.b.y});
-    total_length += s.a.distance(s.b);
     ++usable;
   }
   if (usable == 0) return;
   double w = maxx - minx, h = maxy - miny;
   double extent = std::max(w, h);
-  // About two segment lengths per cell, within the grid size limit.
-  double cell = usable > 0 ? 2.0 * total_length / static_cast<double>(usable) : extent;
-  cell = std::max({cell, extent / MAX_CELLS_PER_SIDE, std::sqrt(w * h / (4.0 * static_cast<double>(usable)))});
+  // About one segment per cell on average (long segments are registered in
+  // every cell they pass), within the grid size limit.
+  double cell = w > 0 && h > 0 ? std::sqrt(w * h / static_cast<double>(usable)) : extent / static_cast<double>(usable);
+  cell = std::max(cell, extent / MAX_CELLS_PER_SIDE);
   if (!(cell > 0.0) || !std::isfinite(cell)) cell = std::max(extent, 1.0);
   cell_ = cell;
   minx_ = minx;
@@ -147,15 +147,20 @@ void SegmentIndex::visit_cells(const CellRange& r, const CellRange* skip, F&& f)
 
 std::vector<std::size_t> SegmentIndex::candidates(double minx, double miny, double maxx, double maxy) const {
   std::vector<std::size_t> out;
-  if (nx_ == 0 || !(minx <= maxx) || !(miny <= maxy)) return out;
-  if (maxx < minx_ || maxy < miny_ || minx > minx_ + nx_ * cell_ || miny > miny_ + ny_ * cell_) return out;
+  candidates(minx, miny, maxx, maxy, out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void SegmentIndex::candidates(double minx, double miny, double maxx, double maxy, std::vector<std::size_t>& out) const {
+  out.clear();
+  if (nx_ == 0 || !(minx <= maxx) || !(miny <= maxy)) return;
+  if (maxx < minx_ || maxy < miny_ || minx > minx_ + nx_ * cell_ || miny > miny_ + ny_ * cell_) return;
   if (++current_stamp_ == 0) {
     std::fill(stamp_.begin(), stamp_.end(), 0);
     current_stamp_ = 1;
   }
   visit_cells(cells_of(minx, miny, maxx, maxy), nullptr, [&](std::uint32_t i) { out.push_back(i); });
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 namespace {

@@ -42,6 +42,8 @@ class SegmentIndex {
   // The indices of the segments whose grid cells meet the box, each once,
   // ascending.
   std::vector<std::size_t> candidates(double minx, double miny, double maxx, double maxy) const;
+  // The same into the caller's list (cleared first), in no particular order.
+  void candidates(double minx, double miny, double maxx, double maxy, std::vector<std::size_t>& out) const;
 
  private:
   struct CellRange {

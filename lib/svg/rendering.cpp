@@ -25,9 +25,13 @@ namespace {
 
 // Stitch coordinates are user units after the viewBox mapping; drawing
 // inside a child of the root needs the mapping undone.
-host::Transform stitch_to_root_transform(host::Element svg) { return get_viewbox_transform(svg).inverse(); }
+host::Transform stitch_to_root_transform(host::Element svg) {
+  return get_viewbox_transform(svg).inverse();
+}
 
-ThreadColor block_color(const ColorBlock& block) { return block.color ? *block.color : ThreadColor(); }
+ThreadColor block_color(const ColorBlock& block) {
+  return block.color ? *block.color : ThreadColor();
+}
 
 std::string format_template(const char* templ, const std::string& value) {
   std::string text = templ;
@@ -137,8 +141,8 @@ void color_block_to_paths(const ColorBlock& color_block, host::Element svg, host
   }
 }
 
-void color_block_to_realistic_stitches(const ColorBlock& color_block, host::Element svg, host::Element destination,
-                                       bool render_jumps) {
+void color_block_to_realistic_stitches(const ColorBlock& color_block, host::Element svg,
+                                       host::Element destination, bool render_jumps) {
   std::string color = block_color(color_block).visible_on_white().darker().to_hex_str();
   std::string style = "fill: " + color + "; stroke: none; filter: url(#" + REALISTIC_FILTER_ID + ");";
   host::Transform transform = stitch_to_root_transform(svg);

@@ -35,7 +35,8 @@ std::string shortest_number(double value);
 // ends a run (and so does a jump unless jumps are rendered); jumps, colour
 // changes and stops are never points; runs of fewer than 2 points are
 // dropped.
-std::vector<std::vector<Point>> color_block_to_point_lists(const ColorBlock& color_block, bool render_jumps = true);
+std::vector<std::vector<Point>> color_block_to_point_lists(const ColorBlock& color_block,
+                                                           bool render_jumps = true);
 
 // The path data of one realistic stitch from `start` to `end` (stitch
 // coordinates): the template shortened by 0.2 mm, centred on the stitch and
@@ -47,8 +48,8 @@ std::string realistic_stitch(const Point& start, const Point& end);
 void color_block_to_paths(const ColorBlock& color_block, host::Element svg, host::Element destination,
                           bool visual_commands = true, bool render_jumps = true, double line_width = 0.4);
 // Appends one realistic path per stitch to `destination`.
-void color_block_to_realistic_stitches(const ColorBlock& color_block, host::Element svg, host::Element destination,
-                                       bool render_jumps = true);
+void color_block_to_realistic_stitches(const ColorBlock& color_block, host::Element svg,
+                                       host::Element destination, bool render_jumps = true);
 
 // Replaces the realistic stitch filter in the document's defs by a fresh one.
 host::Element add_realistic_filter(host::Element svg);
@@ -57,7 +58,8 @@ host::Element add_realistic_filter(host::Element svg);
 // earlier one, layer or raster image, is deleted first) and returns it.
 // `line_width` is in user units of the stitch coordinates.
 host::Element render_stitch_plan(host::Element svg, const StitchPlan& stitch_plan, bool realistic = false,
-                                 bool visual_commands = true, bool render_jumps = true, double line_width = 0.4);
+                                 bool visual_commands = true, bool render_jumps = true,
+                                 double line_width = 0.4);
 
 // Removes the stitch plan preview (when `delete_stitch_plan`) and gives the
 // layers back the visibility they had before it; nothing happens without a

@@ -121,9 +121,13 @@ TEST(Classification, FillAndStrokeOrderAndSpecialCases) {
   EXPECT_EQ(of("marked"), (V{"MarkerObject"}));
   EXPECT_EQ(of("img"), (V{"ImageObject"}));
   EXPECT_EQ(of("txt"), (V{"TextObject"}));
-  // No satin type in this build: a clear placeholder, not a silent drop.
   EXPECT_EQ(of("satin"), (V{"SatinColumn"}));
+  // A type the table lacks becomes a clear placeholder, not a silent drop.
+  ElementTypes saved = element_types();
+  element_types().satin = nullptr;
   auto satin = node_to_elements(doc->get_element_by_id("satin"));
+  element_types() = saved;
+  ASSERT_EQ(types(satin), (V{"SatinColumn"}));
   EXPECT_FALSE(satin[0]->is_valid());
 }
 

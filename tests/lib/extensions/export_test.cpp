@@ -1,0 +1,290 @@
+// The output and zip commands on a small stroke design: every written
+// format read back with the library, palette naming, export settings from
+// the command line, archives read back with libzip, and the failures.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cmath>
+#include <memory>
+#include <span>
+#include <variant>
+
+#include "embroidery/embroidery.hpp"
+#include "export_test_support.hpp"
+#include "extensions/output.hpp"
+#include "extensions/zip.hpp"
+#include "threads/catalog.hpp"
+#include "utils/units.hpp"
+
+namespace velunda {
+namespace {
+
+using testing::fixture;
+using testing::run_executable;
+using testing::run_in_process;
+using testing::RunResult;
+
+embroidery::Pattern read_bytes(const std::string& bytes, const std::string& format) {
+  return embroidery::read(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), format);
+}
+
+// The 50 x 50 mm design, centred, in 0.1 mm; lock stitches stay on the
+// lines. The Brother formats keep the design's size but not its place.
+void expect_centred_design(const embroidery::Pattern& pattern, const std::string& what) {
+  embroidery::Bounds bounds = pattern.bounds();
+  EXPECT_NEAR(bounds.width(), 500, 15) << what;
+  EXPECT_NEAR(bounds.height(), 500, 15) << what;
+  EXPECT_EQ(pattern.color_blocks().size(), 2u) << what;
+  if (what == "pes" || what == "pec") return;
+  EXPECT_NEAR(bounds.min_x, -250, 15) << what;
+  EXPECT_NEAR(bounds.max_x, 250, 15) << what;
+  EXPECT_NEAR(bounds.min_y, -250, 15) << what;
+  EXPECT_NEAR(bounds.max_y, 250, 15) << what;
+}
+
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { set_palette_dirs({fixture("palettes")}); }
+  void TearDown() override { set_palette_dirs({development_palettes_dir()}); }
+  const std::string design = fixture("strokes.svg").string();
+};
+
+TEST_F(ExportTest, EveryWritableFormatIsWrittenAndReadsBack) {
+  for (const embroidery::FormatInfo& format : embroidery::supported_formats()) {
+    if (!format.writer) continue;
+    Output output;
+    RunResult r = run_in_process(output, {"--format=" + format.extension, design});
+    EXPECT_EQ(r.status, 0) << format.extension << r.err;
+    EXPECT_EQ(r.err, "") << format.extension;
+    ASSERT_FALSE(r.out.empty()) << format.extension;
+    if (!format.reader) continue;
+    embroidery::Pattern read = read_bytes(r.out, format.extension);
+    if (format.category == "color") {
+      EXPECT_EQ(read.threads.size(), 2u) << format.extension;
+    } else {
+      expect_centred_design(read, format.extension);
+    }
+  }
+}
+
+TEST_F(ExportTest, ThreadsAreNamedAfterTheDocumentPalette) {
+  Output output;
+  RunResult r = run_in_process(output, {"--format=vp3", design});
+  ASSERT_EQ(r.status, 0) << r.err;
+  embroidery::Pattern read = read_bytes(r.out, "vp3");
+  ASSERT_EQ(read.threads.size(), 2u);
+  EXPECT_EQ(read.threads[0].catalog_number, "1001");
+  EXPECT_EQ(read.threads[0].brand, "Acme 5");
+  EXPECT_EQ(read.threads[0].color, 0xFF0000u);  // the colour itself stays
+  EXPECT_EQ(read.threads[1].catalog_number, "1002");
+}
+
+TEST_F(ExportTest, LaserModeLeavesOutLockStitches) {
+  auto needle_points = [&](std::vector<std::string> args) {
+    Output output;
+    args.push_back(design);
+    RunResult r = run_in_process(output, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return read_bytes(r.out, "csv").count(embroidery::Command::STITCH);
+  };
+  const std::size_t with_locks = needle_points({"--format=csv"});
+  const std::size_t laser = needle_points({"--format=csv", "--laser_mode=true"});
+  EXPECT_LT(laser, with_locks);
+  EXPECT_GT(laser, 0u);
+}
+
+TEST_F(ExportTest, DesignWithoutElementsIsWrittenBackWithTheMessage) {
+  const auto empty = testing::fs::temp_directory_path() / "velunda-export-empty.svg";
+  std::ofstream(empty) << "<svg xmlns='http://www.w3.org/2000/svg'><g id='g'/></svg>";
+  Output output;
+  RunResult r = run_in_process(output, {"--format=dst", empty.string()});
+  testing::fs::remove(empty);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("<svg"), std::string::npos);
+  EXPECT_NE(r.err.find("There are no objects in the entire document that Velunda knows how to work with."),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(ExportTest, UnknownOrMissingFormatFailsWithNoOutput) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--format=nosuch", design}, std::vector<std::string>{design}}) {
+    Output output;
+    RunResult r = run_in_process(output, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err, "");
+  }
+}
+
+TEST(ExportSettings, OptionsBecomeTypedSettings) {
+  std::vector<std::string> remaining;
+  embroidery::SettingsMap settings = parse_export_settings(
+      {"--format=dst", "--max_stitch=12.5", "--laser_mode=true", "--explicit_trim=false", "--flag",
+       "--label=a=b", "--shout=True", "--id=path1", "--count=-3", "doc.svg"},
+      remaining);
+  EXPECT_EQ(remaining, (std::vector<std::string>{"--id=path1", "doc.svg"}));
+  EXPECT_EQ(std::get<std::string>(settings.at("format")), "dst");
+  EXPECT_EQ(std::get<double>(settings.at("max_stitch")), 12.5);
+  EXPECT_EQ(std::get<double>(settings.at("count")), -3);
+  EXPECT_EQ(std::get<bool>(settings.at("laser_mode")), true);
+  EXPECT_EQ(std::get<bool>(settings.at("explicit_trim")), false);
+  EXPECT_EQ(std::get<bool>(settings.at("flag")), true);
+  EXPECT_EQ(std::get<std::string>(settings.at("label")), "a=b");
+  EXPECT_EQ(std::get<std::string>(settings.at("shout")), "True");
+  EXPECT_FALSE(settings.contains("id"));
+}
+
+TEST_F(ExportTest, SelectionLimitsTheDesign) {
+  Output output;
+  RunResult r = run_in_process(output, {"--format=csv", "--id=red", design});
+  ASSERT_EQ(r.status, 0) << r.err;
+  embroidery::Pattern read = read_bytes(r.out, "csv");
+  EXPECT_EQ(read.color_blocks().size(), 1u);
+  EXPECT_NEAR(read.bounds().height(), 0, 1);
+}
+
+TEST_F(ExportTest, ExecutableWritesMachineFilesToStandardOutput) {
+  for (const char* format : {"dst", "pes"}) {
+    RunResult r = run_executable(std::string("--extension=output --format=") + format + " " + design);
+    EXPECT_EQ(r.status, 0) << format << r.err;
+    EXPECT_EQ(r.err, "") << format;
+    ASSERT_FALSE(r.out.empty()) << format;
+    expect_centred_design(read_bytes(r.out, format), format);
+  }
+  RunResult failed = run_executable("--extension=output --format=nosuch " + design);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out, "");
+}
+
+// ------------------------------------------------------------ zip
+
+struct ZipEntry {
+  std::string name;
+  std::string bytes;
+};
+
+std::vector<ZipEntry> read_zip(const std::string& archive) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(archive.data(), archive.size(), 0, &error);
+  EXPECT_NE(source, nullptr);
+  std::unique_ptr<zip_t, decltype(&zip_discard)> zip(zip_open_from_source(source, ZIP_RDONLY, &error), zip_discard);
+  if (!zip) {
+    zip_source_free(source);
+    ADD_FAILURE() << "not a ZIP archive: " << zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return {};
+  }
+  zip_error_fini(&error);
+  std::vector<ZipEntry> entries;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(zip.get(), 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(zip.get(), static_cast<zip_uint64_t>(i), 0, &stat);
+    std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen_index(zip.get(), static_cast<zip_uint64_t>(i), 0),
+                                                           zip_fclose);
+    std::string bytes(stat.size, '\0');
+    EXPECT_EQ(zip_fread(file.get(), bytes.data(), stat.size), static_cast<zip_int64_t>(stat.size));
+    entries.push_back({stat.name, bytes});
+  }
+  return entries;
+}
+
+TEST(ZipFormats, OnlyWritableMachineAndColourFormats) {
+  std::vector<std::string> extensions;
+  for (const auto& format : zip_formats()) {
+    EXPECT_TRUE(format.writer) << format.extension;
+    extensions.push_back(format.extension);
+  }
+  for (const char* wanted : {"dst", "pes", "jef", "exp", "vp3", "col"}) {
+    EXPECT_NE(std::find(extensions.begin(), extensions.end(), wanted), extensions.end()) << wanted;
+  }
+  for (const char* unwanted : {"csv", "hus"}) {
+    EXPECT_EQ(std::find(extensions.begin(), extensions.end(), unwanted), extensions.end()) << unwanted;
+  }
+}
+
+TEST_F(ExportTest, ZipHoldsTheChosenFormatsInTableOrder) {
+  Zip zip;
+  RunResult r = run_in_process(zip, {"--format-svg=true", "--format-dst=true", "--format-pes=true", design});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<ZipEntry> entries = read_zip(r.out);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "strokes.pes");
+  EXPECT_EQ(entries[1].name, "strokes.dst");
+  EXPECT_EQ(entries[2].name, "strokes.svg");
+  expect_centred_design(read_bytes(entries[0].bytes, "pes"), "pes");
+  expect_centred_design(read_bytes(entries[1].bytes, "dst"), "dst");
+  EXPECT_NE(entries[2].bytes.find("id=\"blue\""), std::string::npos);
+}
+
+TEST_F(ExportTest, ZipCustomNameStaysInsideTheArchiveDirectory) {
+  Zip zip;
+  RunResult r = run_in_process(zip, {"--custom-file-name=../../rose", "--format-exp=true", design});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<ZipEntry> entries = read_zip(r.out);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "rose.exp");
+}
+
+TEST_F(ExportTest, ZipWithoutFormatsIsAnEmptyArchiveWithAMessage) {
+  Zip zip;
+  RunResult r = run_in_process(zip, {design});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "No embroidery file formats selected.\n");
+  EXPECT_TRUE(read_zip(r.out).empty());
+  EXPECT_EQ(r.out.size(), 22u);
+}
+
+TEST_F(ExportTest, ZipRepeatsTheDesignInAGrid) {
+  Zip zip;
+  RunResult r = run_in_process(zip, {"--format-dst=true", "--x-repeats=2", "--y-repeats=3", "--y-spacing=80", design});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<ZipEntry> entries = read_zip(r.out);
+  ASSERT_EQ(entries.size(), 1u);
+  embroidery::Pattern read = read_bytes(entries[0].bytes, "dst");
+  // 50 mm design, copies 100 mm apart across and 80 mm apart down.
+  EXPECT_NEAR(read.bounds().width(), 1500, 30);
+  EXPECT_NEAR(read.bounds().height(), 2100, 30);
+  std::vector<embroidery::ColorBlock> blocks = read.color_blocks();
+  ASSERT_EQ(blocks.size(), 2u);
+
+  // Each copy starts after a trim; across is the outer loop, down the inner.
+  std::vector<std::pair<double, double>> copy_starts;
+  bool copy_started = false;
+  for (const embroidery::Stitch& s : blocks[0].stitches) {
+    if (s.command == embroidery::Command::TRIM) copy_started = false;
+    if (s.command != embroidery::Command::STITCH || copy_started) continue;
+    copy_starts.emplace_back(s.x, s.y);
+    copy_started = true;
+  }
+  const std::vector<std::pair<double, double>> offsets = {{0, 0},    {0, 800},    {0, 1600},
+                                                          {1000, 0}, {1000, 800}, {1000, 1600}};
+  ASSERT_EQ(copy_starts.size(), offsets.size());
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    EXPECT_NEAR(copy_starts[i].first - copy_starts[0].first, offsets[i].first, 2) << i;
+    EXPECT_NEAR(copy_starts[i].second - copy_starts[0].second, offsets[i].second, 2) << i;
+  }
+}
+
+TEST_F(ExportTest, ZipRefusesRepeatCountsBelowOne) {
+  Zip zip;
+  RunResult r = run_in_process(zip, {"--format-dst=true", "--x-repeats=0", design});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(ExportTest, ZipWithSimplePngThroughTheEditor) {
+  if (std::system("command -v inkscape >/dev/null 2>&1") != 0) GTEST_SKIP() << "inkscape is not installed";
+  Zip zip;
+  RunResult r = run_in_process(zip, {"--format-png-simple=true", "--dpi-simple=30", design});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<ZipEntry> entries = read_zip(r.out);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "strokes_simple.png");
+  EXPECT_EQ(entries[0].bytes.substr(0, 4), "\x89PNG");
+}
+
+}  // namespace
+}  // namespace velunda
