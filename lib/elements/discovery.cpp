@@ -25,14 +25,24 @@ bool is_layer(host::Element node) {
 
 bool display_none(host::Element node) { return node.cascaded_style().get("display", "") == "none"; }
 
-bool has_command_named(host::Element node, const std::string& name) {
+// The objects that carry an ignore_object command, found with one query
+// over the document instead of one per node.
+std::unordered_set<host::Element> ignored_objects(host::Element root) {
+  std::unordered_set<host::Element> ignored;
+  std::vector<host::Element> connectors;
   try {
-    for (const auto& c : find_commands(node)) {
-      if (c.command == name) return true;
-    }
+    connectors = root.document().xpath("//*[@inkscape:connection-start or @inkscape:connection-end]");
   } catch (const std::exception&) {
+    return ignored;
   }
-  return false;
+  for (host::Element connector : connectors) {
+    try {
+      Command command(connector);
+      if (command.command == "ignore_object") ignored.insert(command.target);
+    } catch (const std::exception&) {
+    }
+  }
+  return ignored;
 }
 
 bool is_connector(host::Element node) {
@@ -40,8 +50,8 @@ bool is_connector(host::Element node) {
 }
 
 void walk(host::Element node, bool selected, const std::unordered_set<host::Element>* selection, bool troubleshoot,
-          std::vector<host::Element>& out) {
-  if (has_command_named(node, "ignore_object")) return;
+          const std::unordered_set<host::Element>& ignored, std::vector<host::Element>& out) {
+  if (ignored.count(node) != 0) return;
   if (is_layer(node)) {
     try {
       if (!layer_commands(node, "ignore_layer").empty()) return;
@@ -54,7 +64,7 @@ void walk(host::Element node, bool selected, const std::unordered_set<host::Elem
   if (tag == host::Tag::Defs || tag == host::Tag::Mask || tag == host::Tag::ClipPath) return;
   if (is_connector(node)) return;
   if (!selected) selected = selection == nullptr || selection->count(node) != 0;
-  for (host::Element child : node.children()) walk(child, selected, selection, troubleshoot, out);
+  for (host::Element child : node.children()) walk(child, selected, selection, troubleshoot, ignored, out);
   if (!selected || group) return;
   bool marker = has_marker(node);
   if ((is_embroiderable_tag(node) || is_clone(node)) && !marker) {
@@ -90,7 +100,7 @@ std::vector<host::Element> iterate_nodes(host::Element node, const std::optional
   std::vector<host::Element> out;
   std::unordered_set<host::Element> selected;
   if (selection) selected.insert(selection->begin(), selection->end());
-  walk(node, false, selection ? &selected : nullptr, troubleshoot, out);
+  walk(node, false, selection ? &selected : nullptr, troubleshoot, ignored_objects(node), out);
   return out;
 }
 
