@@ -1,5 +1,6 @@
 #include "elements/element_types.hpp"
 
+#include "elements/fill_stitch.hpp"
 #include "elements/satin_column.hpp"
 #include "elements/stroke.hpp"
 
@@ -8,6 +9,7 @@ namespace velunda {
 ElementTypes& element_types() {
   static ElementTypes types = [] {
     ElementTypes t;
+    t.fill = [](host::Element node) -> ElementPtr { return std::make_unique<FillStitch>(node); };
     t.stroke = [](host::Element node) -> ElementPtr { return std::make_unique<Stroke>(node); };
     t.satin = [](host::Element node) -> ElementPtr { return std::make_unique<SatinColumn>(node); };
     return t;

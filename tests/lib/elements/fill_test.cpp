@@ -1,0 +1,497 @@
+// Fill element: the parameter table and readers, shape preparation of odd
+// outlines, validation messages, and the stitches of tiny documents (inside
+// the shape, underlay first, start and end commands, unavailable methods).
+#include "elements/fill_stitch.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "element_test_support.hpp"
+#include "elements/discovery.hpp"
+#include "elements/stroke.hpp"
+#include "exceptions.hpp"
+#include "host/document.hpp"
+#include "utils/units.hpp"
+
+namespace velunda {
+namespace {
+
+constexpr double MM = PIXELS_PER_MM;
+
+// A document in user units (1 unit = 1 px) with command symbols defined.
+struct Design {
+  std::unique_ptr<host::Document> document;
+  std::unique_ptr<FillStitch> fill(const std::string& id = "p") const {
+    return std::make_unique<FillStitch>(document->get_element_by_id(id));
+  }
+};
+
+Design design(const std::string& body) {
+  return {testing::svg_document("<defs><symbol id='velunda_starting_point'/><symbol id='velunda_ending_point'/>"
+                                "</defs>" +
+                                body)};
+}
+
+std::string filled(const std::string& d, const std::string& attributes = "", const std::string& id = "p",
+                   const std::string& style = "fill:#ff0000;stroke:none") {
+  return "<path id='" + id + "' d='" + d + "' style='" + style + "' " + attributes + "/>";
+}
+
+// A command symbol at (x, y) attached to the path "p".
+std::string command(const std::string& name, double x, double y) {
+  const std::string use_id = "use_" + name;
+  return "<use id='" + use_id + "' xlink:href='#velunda_" + name + "' x='" + std::to_string(x) + "' y='" +
+         std::to_string(y) + "'/><path id='conn_" + name + "' d='M 0,0 1,1' inkscape:connection-start='#" + use_id +
+         "' inkscape:connection-end='#p'/>";
+}
+
+const std::string SQUARE = "M 10,10 H 50 V 50 H 10 Z";
+
+std::vector<Stitch> all_stitches(const std::vector<StitchGroup>& groups) {
+  std::vector<Stitch> out;
+  for (const auto& g : groups) out.insert(out.end(), g.stitches.begin(), g.stitches.end());
+  return out;
+}
+
+template <typename T>
+int count_of(const ValidationMessages& messages) {
+  return static_cast<int>(std::count_if(messages.begin(), messages.end(), [](const auto& m) {
+    return dynamic_cast<const T*>(m.get()) != nullptr;
+  }));
+}
+
+// ------------------------------------------------------------ parameters
+
+TEST(FillParams, TableDeclaresTheFillParameters) {
+  auto params = FillStitch::fill_params();
+  std::map<std::string, Param> by_name;
+  for (const auto& p : params) by_name[p.name] = p;
+  struct Case {
+    const char* name;
+    const char* type;
+    const char* default_value;  // nullptr: none
+    int sort_index;
+  };
+  const Case cases[] = {
+      {"auto_fill", "toggle", "true", 1},
+      {"fill_method", "combo", "0", 2},
+      {"expand_mm", "float", "0", 20},
+      {"angle", "float", "0", 21},
+      {"tartan_angle", "float", "-45", 21},
+      {"max_stitch_length_mm", "float", "3.0", 22},
+      {"row_spacing_mm", "float", "0.25", 23},
+      {"end_row_spacing_mm", "float", nullptr, 24},
+      {"staggers", "int", "4", 25},
+      {"running_stitch_tolerance_mm", "float", "0.1", 43},
+      {"herringbone_width_mm", "int", "0", 63},
+      {"random_seed", "random_seed", "", 100},
+      {"fill_underlay", "toggle", "true", 0},
+      {"fill_underlay_angle", "float", nullptr, 0},
+      {"underlay_underpath", "boolean", "true", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(by_name.count(c.name));
+    const Param& p = by_name[c.name];
+    EXPECT_EQ(p.type, c.type);
+    EXPECT_EQ(p.sort_index, c.sort_index);
+    if (c.default_value) {
+      EXPECT_EQ(p.default_value, std::optional<std::string>(c.default_value));
+    } else {
+      EXPECT_FALSE(p.default_value.has_value());
+    }
+  }
+  const Param& method = by_name["fill_method"];
+  std::vector<std::string> ids;
+  for (const auto& o : method.combo_options) ids.push_back(o.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"auto_fill", "circular_fill", "contour_fill", "guided_fill",
+                                           "linear_gradient_fill", "meander_fill", "tartan_fill", "legacy_fill"}));
+  EXPECT_EQ(by_name["fill_underlay_inset_mm"].group, std::optional<std::string>("Fill Underlay"));
+  EXPECT_TRUE(by_name["fill_underlay_inset_mm"].select_items.empty());
+  // Shown for every method but the legacy fill.
+  const auto& expand_items = by_name["expand_mm"].select_items;
+  EXPECT_EQ(expand_items.size(), 7u);
+  EXPECT_EQ(std::count(expand_items.begin(), expand_items.end(), std::pair<std::string, std::string>(
+                                                                    "fill_method", "legacy_fill")),
+            0);
+  // The element also offers the shared parameters.
+  auto d = design(filled(SQUARE));
+  auto all = d.fill()->get_params();
+  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const Param& p) { return p.name == "trim_after"; }));
+}
+
+TEST(FillParams, ReadersApplyDefaultsAndBounds) {
+  struct Case {
+    const char* attributes;
+    double (FillStitch::*reader)() const;
+    double expected;
+  };
+  const Case cases[] = {
+      {"", &FillStitch::row_spacing, 0.25 * MM},
+      {"velunda:row_spacing_mm='0.01'", &FillStitch::row_spacing, 0.1 * MM},
+      {"velunda:row_spacing_mm='nonsense'", &FillStitch::row_spacing, 0.25 * MM},
+      {"velunda:max_stitch_length_mm='0'", &FillStitch::max_stitch_length, 0.1 * MM},
+      {"", &FillStitch::running_stitch_tolerance, 0.2 * MM},
+      {"velunda:running_stitch_length_mm='0'", &FillStitch::running_stitch_length, 0.01},
+      {"velunda:angle='90'", &FillStitch::angle, std::numbers::pi / 2},
+      {"velunda:staggers='2.5'", &FillStitch::staggers, 2.5},
+      {"", &FillStitch::staggers, 4.0},
+      {"velunda:row_spacing_mm='0.4'", &FillStitch::fill_underlay_row_spacing, 1.2 * MM},
+      {"velunda:row_spacing_mm='0.4' velunda:fill_underlay_row_spacing_mm='0'",
+       &FillStitch::fill_underlay_row_spacing, 1.2 * MM},
+      {"velunda:max_stitch_length_mm='4'", &FillStitch::fill_underlay_max_stitch_length, 4 * MM},
+      {"velunda:random_stitch_length_jitter_percent='-5'", &FillStitch::random_stitch_length_jitter, 0.0},
+      {"", &FillStitch::tartan_angle, -45.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    auto d = design(filled(SQUARE, c.attributes));
+    EXPECT_NEAR(((*d.fill()).*c.reader)(), c.expected, 1e-9);
+  }
+  auto d = design(filled(SQUARE, "velunda:end_row_spacing_mm='-1' velunda:pull_compensation_percent='10 -20' "
+                                 "velunda:pull_compensation_mm='-1' velunda:repeats='0'"));
+  auto fill = d.fill();
+  EXPECT_FALSE(fill->end_row_spacing().has_value());
+  EXPECT_EQ(fill->pull_compensation_percent(), std::make_pair(0.1, 0.0));
+  EXPECT_EQ(fill->pull_compensation_px(), std::make_pair(0.0, 0.0));
+  EXPECT_EQ(fill->repeats(), 1);
+  EXPECT_EQ(fill->fill_method(), "auto_fill");
+  EXPECT_TRUE(fill->auto_fill());
+  EXPECT_TRUE(fill->fill_underlay());
+}
+
+TEST(FillParams, UnderlayAngles) {
+  struct Case {
+    const char* attributes;
+    std::vector<double> degrees;
+  };
+  const Case cases[] = {
+      {"", {90}},
+      {"velunda:angle='30'", {120}},
+      {"velunda:fill_underlay_angle='0, 90'", {0, 90}},
+      {"velunda:fill_underlay_angle='0,90'", {90}},
+      {"velunda:fill_underlay_angle='45'", {45}},
+      {"velunda:fill_underlay_angle='0  90'", {90}},
+      {"velunda:fill_underlay_angle='x'", {90}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    auto d = design(filled(SQUARE, c.attributes));
+    auto angles = d.fill()->fill_underlay_angle();
+    ASSERT_EQ(angles.size(), c.degrees.size());
+    for (std::size_t i = 0; i < angles.size(); ++i) EXPECT_NEAR(angles[i], c.degrees[i] * std::numbers::pi / 180, 1e-12);
+  }
+}
+
+// ------------------------------------------------------------ shapes
+
+struct ShapeCase {
+  const char* label;
+  const char* d;
+  const char* attributes;
+  std::size_t polygons;
+  bool stitches;
+};
+
+class FillShapes : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(FillShapes, PreparesAndStitchesInsideTheShape) {
+  const ShapeCase& c = GetParam();
+  auto d = design(filled(c.d, c.attributes));
+  auto fill = d.fill();
+  const geos::Geometry& shape = fill->shape();
+  ASSERT_TRUE(shape.is_valid());
+  ASSERT_TRUE(shape.is_empty() || shape.type() == geos::GeometryType::MultiPolygon);
+  EXPECT_EQ(shape.is_empty() ? 0u : shape.num_geometries(), c.polygons);
+  EXPECT_TRUE(fill->validation_errors().empty());
+
+  auto groups = fill->to_stitch_groups(nullptr, nullptr);
+  auto stitches = all_stitches(groups);
+  EXPECT_EQ(!stitches.empty(), c.stitches);
+  for (const auto& g : groups) EXPECT_EQ(g.color, std::optional<ThreadColor>(ThreadColor("#ff0000")));
+  for (const Stitch& s : stitches) {
+    Point p = s.position();
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    EXPECT_LE(shape.distance(geos::Geometry::point(p.x, p.y)), 1.0) << p.x << "," << p.y;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, FillShapes,
+    ::testing::Values(ShapeCase{"square", "M 10,10 H 50 V 50 H 10 Z", "", 1, true},
+                      ShapeCase{"square_with_hole", "M 10,10 H 50 V 50 H 10 Z M 20,20 V 40 H 40 V 20 Z", "", 1, true},
+                      ShapeCase{"bow_tie", "M 10,10 L 50,50 V 10 L 10,50 Z", "", 2, true},
+                      ShapeCase{"thinner_than_rows", "M 10,10 H 60 V 10.3 H 10 Z", "", 1, true},
+                      ShapeCase{"two_point_path", "M 10,10 L 20,20", "", 0, false},
+                      ShapeCase{"zero_area", "M 10,10 L 20,20 L 30,30 Z", "", 0, false},
+                      ShapeCase{"two_squares", "M 10,10 H 30 V 30 H 10 Z M 60,10 H 80 V 30 H 60 Z", "", 2, true},
+                      ShapeCase{"legacy", "M 10,10 H 50 V 50 H 10 Z", "velunda:fill_method='legacy_fill'", 1, true},
+                      ShapeCase{"legacy_by_toggle", "M 10,10 H 50 V 50 H 10 Z M 20,20 V 40 H 40 V 20 Z",
+                                "velunda:auto_fill='false' velunda:fill_method='contour_fill'", 1, true},
+                      ShapeCase{"rotated_with_pull", "M 10,10 H 50 V 50 H 10 Z",
+                                "velunda:angle='30' velunda:pull_compensation_mm='0.1' "
+                                "velunda:expand_mm='-1' velunda:fill_underlay_inset_mm='1'",
+                                1, true}),
+    [](const ::testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.label); });
+
+TEST(FillShape, OriginalShapeUsesLargestSubpathAsExterior) {
+  auto d = design(filled("M 20,20 V 40 H 40 V 20 Z M 10,10 H 50 V 50 H 10 Z"));
+  auto fill = d.fill();
+  const geos::Geometry& original = fill->original_shape();
+  ASSERT_EQ(original.type(), geos::GeometryType::Polygon);
+  EXPECT_EQ(original.num_interiors(), 1u);
+  EXPECT_NEAR(original.area(), 1600 - 400, 1e-9);
+  EXPECT_NEAR(fill->shape().area(), 1200, 1e-6);
+}
+
+// Overlapping subpaths are read as outline and hole whatever the fill rule
+// says; the repaired shape keeps the parts covered once, and the user is
+// told that the border crosses itself.
+TEST(FillShape, OverlappingSubpathsWithEitherFillRule) {
+  for (const char* rule : {"nonzero", "evenodd"}) {
+    SCOPED_TRACE(rule);
+    auto d = design(filled("M 10,10 H 40 V 40 H 10 Z M 25,25 H 55 V 55 H 25 Z", std::string("fill-rule='") + rule + "'",
+                           "p", std::string("fill:#ff0000;stroke:none;fill-rule:") + rule));
+    auto fill = d.fill();
+    const geos::Geometry& shape = fill->shape();
+    ASSERT_TRUE(shape.is_valid());
+    EXPECT_NEAR(shape.area(), 900 + 900 - 2 * 225, 1e-6);
+    EXPECT_EQ(count_of<BorderCrossWarning>(fill->validation_warnings()), 1);
+    auto stitches = all_stitches(fill->to_stitch_groups(nullptr, nullptr));
+    ASSERT_FALSE(stitches.empty());
+    for (const Stitch& s : stitches) EXPECT_LE(shape.distance(geos::Geometry::point(s.x, s.y)), 1.0);
+  }
+}
+
+TEST(FillShape, ClipRegionCutsTheShape) {
+  auto d = design("<defs><clipPath id='c'><rect x='0' y='0' width='30' height='100'/></clipPath></defs>" +
+                  filled(SQUARE, "clip-path='url(#c)'"));
+  EXPECT_NEAR(d.fill()->shape().area(), 20 * 40, 1e-6);
+}
+
+// ------------------------------------------------------------ validation
+
+TEST(FillValidation, WarningsOfOddShapes) {
+  {
+    SCOPED_TRACE("two disjoint squares");
+    auto d = design(filled("M 10,10 H 30 V 30 H 10 Z M 60,10 H 80 V 30 H 60 Z"));
+    auto warnings = d.fill()->validation_warnings();
+    EXPECT_EQ(count_of<UnconnectedWarning>(warnings), 1);
+    EXPECT_EQ(count_of<BorderCrossWarning>(warnings), 0);
+  }
+  {
+    SCOPED_TRACE("bow-tie");
+    auto d = design(filled("M 10,10 L 50,50 V 10 L 10,50 Z"));
+    auto warnings = d.fill()->validation_warnings();
+    EXPECT_EQ(count_of<BorderCrossWarning>(warnings), 1);
+    auto it = std::find_if(warnings.begin(), warnings.end(),
+                           [](const auto& w) { return dynamic_cast<BorderCrossWarning*>(w.get()) != nullptr; });
+    EXPECT_NEAR((*it)->position.x, 30, 1e-6);
+    EXPECT_NEAR((*it)->position.y, 30, 1e-6);
+  }
+  {
+    SCOPED_TRACE("two small polygons of 7 and 8");
+    auto d = design(filled("M 0,0 H 7 V 1 H 0 Z M 20,0 H 28 V 1 H 20 Z", "inkscape:label='tiny'"));
+    auto warnings = d.fill()->validation_warnings();
+    ASSERT_EQ(count_of<SmallShapeWarning>(warnings), 2);
+    std::vector<double> xs;
+    for (const auto& w : warnings) {
+      if (dynamic_cast<SmallShapeWarning*>(w.get())) {
+        xs.push_back(w->position.x);
+        EXPECT_EQ(w->label, "tiny");
+      }
+    }
+    std::sort(xs.begin(), xs.end());
+    EXPECT_NEAR(xs[0], 3.5, 1e-9);
+    EXPECT_NEAR(xs[1], 24, 1e-9);
+  }
+  {
+    SCOPED_TRACE("expand and inset too large");
+    auto d = design(filled(SQUARE, "velunda:expand_mm='-50' velunda:fill_underlay_inset_mm='50'"));
+    auto fill = d.fill();
+    auto warnings = fill->validation_warnings();
+    EXPECT_EQ(count_of<ExpandWarning>(warnings), 1);
+    EXPECT_EQ(count_of<UnderlayInsetWarning>(warnings), 1);
+    EXPECT_EQ(count_of<SmallShapeWarning>(warnings), 0);
+    // The shape is then filled at its own size.
+    auto stitches = all_stitches(fill->to_stitch_groups(nullptr, nullptr));
+    ASSERT_FALSE(stitches.empty());
+    double max_x = 0;
+    for (const auto& s : stitches) max_x = std::max(max_x, s.position().x);
+    EXPECT_GT(max_x, 48);
+  }
+  {
+    SCOPED_TRACE("fill and stroke");
+    auto d = design(filled(SQUARE, "", "p", "fill:#ff0000;stroke:#000000"));
+    auto warnings = d.fill()->validation_warnings();
+    EXPECT_EQ(count_of<StrokeAndFillWarning>(warnings), 1);
+  }
+  {
+    SCOPED_TRACE("clean square");
+    auto d = design(filled(SQUARE));
+    EXPECT_TRUE(d.fill()->validation_warnings().empty());
+  }
+}
+
+TEST(FillValidation, GuidedFillGuideLines) {
+  const std::string guided = "velunda:fill_method='guided_fill'";
+  auto guide = [](const std::string& id, const std::string& d) {
+    return "<path id='" + id + "' d='" + d + "' style='fill:none;stroke:#000000;marker-start:url(#velunda-guide-line-marker)'/>";
+  };
+  struct Case {
+    const char* label;
+    std::string guides;
+    int missing, multiple, disjoint;
+  };
+  const Case cases[] = {
+      {"none", "", 1, 0, 0},
+      {"inside", guide("g1", "M 15,30 H 45"), 0, 0, 0},
+      {"outside", guide("g1", "M 60,30 H 90"), 0, 0, 1},
+      {"two", guide("g1", "M 15,30 H 45") + guide("g2", "M 15,20 H 45"), 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    // A stroke on the fill gives no stroke warning for a guided fill.
+    auto d = design("<g>" + filled(SQUARE, guided, "p", "fill:#ff0000;stroke:#000000") + c.guides + "</g>");
+    auto warnings = d.fill()->validation_warnings();
+    EXPECT_EQ(count_of<MissingGuideLineWarning>(warnings), c.missing);
+    EXPECT_EQ(count_of<MultipleGuideLineWarning>(warnings), c.multiple);
+    EXPECT_EQ(count_of<DisjointGuideLineWarning>(warnings), c.disjoint);
+    EXPECT_EQ(count_of<StrokeAndFillWarning>(warnings), 0);
+  }
+}
+
+// ------------------------------------------------------------ stitching
+
+TEST(FillStitching, UnderlayComesBeforeTheTopLayer) {
+  auto d = design(filled(SQUARE, "velunda:fill_underlay_angle='0 90'"));
+  auto groups = d.fill()->to_stitch_groups(nullptr, nullptr);
+  ASSERT_EQ(groups.size(), 3u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(groups[i].stitches.front().tags.has("auto_fill_underlay"));
+    EXPECT_FALSE(groups[i].force_lock_stitches);
+  }
+  EXPECT_TRUE(groups[2].stitches.front().tags.has("auto_fill_top"));
+  EXPECT_FALSE(groups[2].stitches.front().tags.has("auto_fill_underlay"));
+  // Each layer starts where the previous one ended.
+  EXPECT_LT(groups[1].stitches.front().position().distance(groups[0].stitches.back().position()), 1.0);
+  EXPECT_LT(groups[2].stitches.front().position().distance(groups[1].stitches.back().position()), 1.0);
+
+  auto without = design(filled(SQUARE, "velunda:fill_underlay='false'"));
+  auto top_only = without.fill()->to_stitch_groups(nullptr, nullptr);
+  ASSERT_EQ(top_only.size(), 1u);
+  EXPECT_TRUE(top_only[0].stitches.front().tags.has("auto_fill_top"));
+}
+
+TEST(FillStitching, StartAndEndCommandsAreHonoured) {
+  auto d = design(filled(SQUARE) + command("starting_point", 50, 50) + command("ending_point", 10, 10));
+  auto fill = d.fill();
+  EXPECT_FALSE(fill->uses_previous_stitch());
+  EXPECT_FALSE(fill->uses_next_element());
+  ASSERT_TRUE(fill->first_stitch().has_value());
+  EXPECT_EQ(*fill->first_stitch(), Point(50, 50));
+  // A previous group elsewhere does not move the start.
+  StitchGroup previous;
+  previous.add_stitch(Point(0, 100));
+  auto stitches = all_stitches(fill->to_stitch_groups(&previous, nullptr));
+  ASSERT_FALSE(stitches.empty());
+  EXPECT_LT(stitches.front().position().distance(Point(50, 50)), 2.0);
+  EXPECT_LT(stitches.back().position().distance(Point(10, 10)), 2.0);
+}
+
+TEST(FillStitching, StartsAtThePreviousStitchWithoutCommand) {
+  auto d = design(filled(SQUARE, "velunda:fill_underlay='false'"));
+  auto fill = d.fill();
+  EXPECT_TRUE(fill->uses_previous_stitch());
+  EXPECT_FALSE(fill->first_stitch().has_value());
+  StitchGroup previous;
+  previous.add_stitch(Point(52, 12));
+  auto stitches = all_stitches(fill->to_stitch_groups(&previous, nullptr));
+  ASSERT_FALSE(stitches.empty());
+  EXPECT_LT(stitches.front().position().distance(Point(50, 12)), 2.0);
+}
+
+TEST(FillStitching, SectionsOrderedLeftToRightOrByDistanceToStart) {
+  const std::string two = "M 60,10 H 80 V 30 H 60 Z M 10,10 H 30 V 30 H 10 Z";
+  {
+    auto d = design(filled(two, "velunda:fill_underlay='false'"));
+    auto groups = d.fill()->to_stitch_groups(nullptr, nullptr);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_LT(groups[0].stitches.front().position().x, 31);
+    EXPECT_GT(groups[1].stitches.front().position().x, 59);
+  }
+  {
+    auto d = design(filled(two, "velunda:fill_underlay='false'") + command("starting_point", 85, 20));
+    auto groups = d.fill()->to_stitch_groups(nullptr, nullptr);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_GT(groups[0].stitches.front().position().x, 59);
+    EXPECT_LT(groups[1].stitches.back().position().x, 31);
+  }
+}
+
+TEST(FillStitching, UnavailableMethodsStopWithTheirName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"contour_fill", "Contour"},   {"guided_fill", "Guided"},
+      {"meander_fill", "Meander"},   {"circular_fill", "Circular"},
+      {"linear_gradient_fill", "Linear gradient"}, {"tartan_fill", "Tartan"},
+  };
+  for (const auto& [method, name] : cases) {
+    SCOPED_TRACE(method);
+    auto d = design(filled(SQUARE, std::string("velunda:fill_method='") + method + "'"));
+    try {
+      d.fill()->to_stitch_groups(nullptr, nullptr);
+      ADD_FAILURE() << "no exception";
+    } catch (const VelundaException& error) {
+      EXPECT_EQ(std::string(error.what()), std::string("p: ") + name +
+                                               " fill is not available in this version of Velunda.");
+    }
+  }
+  // An unknown id sews as auto fill.
+  auto d = design(filled(SQUARE, "velunda:fill_method='whatever'"));
+  EXPECT_FALSE(d.fill()->to_stitch_groups(nullptr, nullptr).empty());
+}
+
+TEST(FillStitching, LegacyFillKeepsLocksAndColour) {
+  auto d = design(filled(SQUARE, "velunda:fill_method='legacy_fill' velunda:force_lock_stitches='true'"));
+  auto groups = d.fill()->to_stitch_groups(nullptr, nullptr);
+  ASSERT_FALSE(groups.empty());
+  for (const auto& g : groups) {
+    EXPECT_TRUE(g.force_lock_stitches);
+    EXPECT_EQ(g.color, std::optional<ThreadColor>(ThreadColor("#ff0000")));
+  }
+}
+
+TEST(FillStitching, ColorSortGroupsColoursInFirstAppearanceOrder) {
+  auto group = [](const char* colour, double x) {
+    StitchGroup g;
+    g.color = ThreadColor(colour);
+    g.add_stitch(Point(x, 0));
+    return g;
+  };
+  std::vector<StitchGroup> groups{group("#ff0000", 1), group("#00ff00", 2), group("#ff0000", 3),
+                                  group("#0000ff", 4), group("#00ff00", 5)};
+  FillStitch::color_sort(groups);
+  std::vector<double> xs;
+  for (const auto& g : groups) xs.push_back(g.stitches.front().position().x);
+  EXPECT_EQ(xs, (std::vector<double>{1, 3, 2, 5, 4}));
+}
+
+TEST(FillDiscovery, FilledPathBecomesFillStitch) {
+  auto d = design(filled(SQUARE, "", "p", "fill:#ff0000;stroke:#000000"));
+  auto elements = node_to_elements(d.document->get_element_by_id("p"));
+  ASSERT_EQ(elements.size(), 2u);
+  EXPECT_EQ(elements[0]->type_name(), "FillStitch");
+  EXPECT_EQ(elements[1]->type_name(), "Stroke");
+  auto stitched = elements[0]->to_stitch_groups(nullptr, elements[1].get());
+  EXPECT_FALSE(stitched.empty());
+}
+
+}  // namespace
+}  // namespace velunda
