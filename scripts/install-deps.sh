@@ -15,7 +15,7 @@ PACKAGES=(
   libcpp-httplib-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext
-  inkscape xvfb xauth
+  inkscape xvfb xauth xdotool
   aglfn hershey-fonts-data
   imagemagick
   clang libclang-rt-14-dev

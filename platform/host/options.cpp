@@ -53,6 +53,13 @@ void OptionParser::ignore(std::string name) {
   ignored_.insert(std::move(name));
 }
 
+std::vector<OptionParser::DeclaredOption> OptionParser::declared_options() const {
+  std::vector<DeclaredOption> declared;
+  for (const auto& [name, declaration] : declarations_)
+    declared.push_back({name, declaration.kind, declaration.default_value});
+  return declared;
+}
+
 Options::Value OptionParser::convert(const std::string& name, const Declaration& declaration,
                                      const std::string& text) const {
   auto bad = [&](const char* expected) -> UsageError {

@@ -46,6 +46,14 @@ class Options {
 
 class OptionParser {
  public:
+  enum class Kind { String, Integer, Decimal, Boolean };
+  // One declared option as the menu files describe it.
+  struct DeclaredOption {
+    std::string name;
+    Kind kind;
+    Options::Value default_value;
+  };
+
   OptionParser();
 
   // Names are given without dashes ("max_stitch_length").
@@ -63,8 +71,10 @@ class OptionParser {
   // argument.
   Options parse(const std::vector<std::string>& args) const;
 
+  // The declared options (ignored ones left out), sorted by name.
+  std::vector<DeclaredOption> declared_options() const;
+
  private:
-  enum class Kind { String, Integer, Decimal, Boolean };
   struct Declaration {
     Kind kind;
     Options::Value default_value;

@@ -1,0 +1,31 @@
+// Writes Inkscape's extension description files (.inx) of every Velunda
+// command and machine-file format into a folder.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "extensions/menu.hpp"
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: velunda_inx <output folder> [<program path relative to the folder>]\n";
+    return 1;
+  }
+  const std::filesystem::path folder = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    std::cerr << "velunda_inx: cannot create " << folder << ": " << error.message() << "\n";
+    return 1;
+  }
+  for (const velunda::InxFile& file : velunda::generate_inx_files(argc == 3 ? argv[2] : "bin/velunda")) {
+    std::ofstream out(folder / file.file_name, std::ios::binary | std::ios::trunc);
+    out << file.text;
+    out.close();
+    if (!out) {
+      std::cerr << "velunda_inx: cannot write " << (folder / file.file_name) << "\n";
+      return 1;
+    }
+  }
+  return 0;
+}

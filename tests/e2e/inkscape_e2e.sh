@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Velunda inside the real Inkscape: installs into a scratch profile with the
+# install script, then saves a design as machine files through Inkscape's
+# export, opens a machine file, and runs one effect through the GUI under
+# Xvfb. Inkscape exits 0 even when an extension fails, so every check looks
+# at the files that come out.
+# Usage: inkscape_e2e.sh <source dir> <build dir>
+set -uo pipefail
+SOURCE="$1"
+BUILD="$2"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+# Inkscape hands the program a copy that carries the document's file name,
+# which machine files store as the design name; the direct run must see the
+# same name.
+DESIGN="$WORK/flower.svg"
+sed '0,/<svg /s//<svg sodipodi:docname="flower.svg" /' "$SOURCE/examples/flower.svg" >"$DESIGN"
+export INKSCAPE_PROFILE_DIR="$WORK/profile"
+export HOME="$WORK/home"
+export XDG_CONFIG_HOME="$WORK/home/.config"
+export XDG_CACHE_HOME="$WORK/home/.cache"
+mkdir -p "$HOME" "$INKSCAPE_PROFILE_DIR"
+failed=0
+# The same bytes; a JEF header carries the time of writing (14 digits from
+# byte 8), which may tick between the two runs.
+same_machine_file() {
+  if [ "$1" = jef ]; then
+    cmp -s <(head -c 8 "$2"; tail -c +23 "$2") <(head -c 8 "$3"; tail -c +23 "$3")
+  else
+    cmp -s "$2" "$3"
+  fi
+}
+fail() {
+  echo "FAIL: $*" >&2
+  failed=1
+}
+
+if ! command -v inkscape >/dev/null; then
+  echo "inkscape is not installed" >&2
+  exit 1
+fi
+
+VELUNDA_BUILD_DIR="$BUILD" "$SOURCE/scripts/install-inkscape.sh" --no-build >/dev/null || fail "install"
+INSTALLED="$INKSCAPE_PROFILE_DIR/extensions/velunda"
+[ -x "$INSTALLED/bin/velunda" ] || fail "program not installed"
+[ -f "$INSTALLED/velunda_output_dst.inx" ] || fail "description files not installed"
+[ ! -e "$INSTALLED/bin/velunda-dev-root" ] || fail "installed copy marked as development run"
+[ -f "$INSTALLED/symbols/velunda.svg" ] || fail "symbols not installed"
+
+# The installed copy runs in packaged mode and finds its data in the bundle:
+# adding a document command needs the symbol library.
+if ! "$INSTALLED/bin/velunda" --extension=global_commands --origin=true "$DESIGN" >"$WORK/origin.svg" 2>"$WORK/origin.err" ||
+  ! grep -q 'id="velunda_origin"' "$WORK/origin.svg"; then
+  fail "installed program cannot add a command symbol"; cat "$WORK/origin.err" >&2
+fi
+
+# Saving: Inkscape's export must give the very bytes the program writes.
+for ext in dst pes jef exp vp3; do
+  "$BUILD/bin/velunda" --extension=output --format="$ext" "$DESIGN" >"$WORK/direct.$ext" 2>"$WORK/direct.err"
+  timeout 120 inkscape "$DESIGN" --export-filename="$WORK/inkscape.$ext" >"$WORK/inkscape.log" 2>&1
+  if [ ! -s "$WORK/direct.$ext" ]; then
+    fail "velunda wrote no $ext file"; cat "$WORK/direct.err" >&2
+  elif [ ! -s "$WORK/inkscape.$ext" ]; then
+    fail "inkscape wrote no $ext file"; cat "$WORK/inkscape.log" >&2
+  elif ! same_machine_file "$ext" "$WORK/direct.$ext" "$WORK/inkscape.$ext"; then
+    fail "$ext export through inkscape differs from velunda's own"
+  fi
+done
+
+# The zip archive: ".zip" also belongs to Inkscape's own media archive, so
+# the export names Velunda's extension. With the dialog's defaults no format
+# is chosen and the archive is empty, but it is an archive.
+timeout 120 inkscape "$DESIGN" --export-extension=org.velunda.zip --export-filename="$WORK/design.zip" \
+  >"$WORK/zip.log" 2>&1
+if [ "$(head -c 2 "$WORK/design.zip" 2>/dev/null)" != "PK" ]; then
+  fail "inkscape wrote no zip archive"; cat "$WORK/zip.log" >&2
+fi
+
+# Opening a machine file gives a drawing of its stitches.
+cp "$WORK/direct.dst" "$WORK/sample.dst"
+timeout 120 inkscape "$WORK/sample.dst" --export-filename="$WORK/opened.svg" >"$WORK/open.log" 2>&1
+if [ ! -s "$WORK/opened.svg" ]; then
+  fail "inkscape could not open a dst file"; cat "$WORK/open.log" >&2
+elif ! grep -q "<path" "$WORK/opened.svg"; then
+  fail "the opened dst file draws no stitches"
+elif ! grep -q "sample" "$WORK/opened.svg"; then
+  fail "the stitch layer is not named after the file"
+fi
+
+# One effect through the GUI: the stitch plan preview adds its layer.
+# Inkscape names an effect's action after its id with "_" turned into "-".
+if command -v xvfb-run >/dev/null; then
+  cp "$DESIGN" "$WORK/design.svg"
+  timeout 180 xvfb-run -a inkscape --with-gui --batch-process \
+    --actions="org.velunda.stitch-plan-preview.noprefs;export-filename:$WORK/preview.svg;export-do" \
+    "$WORK/design.svg" >"$WORK/effect.log" 2>&1
+  if [ ! -s "$WORK/preview.svg" ]; then
+    fail "the effect run wrote no document"; cat "$WORK/effect.log" >&2
+  elif ! grep -q "__velunda_stitch_plan__" "$WORK/preview.svg"; then
+    fail "stitch plan preview did not add its layer"; cat "$WORK/effect.log" >&2
+  fi
+else
+  echo "xvfb-run missing: effect check skipped" >&2
+fi
+
+# Uninstalling removes the whole folder.
+"$SOURCE/scripts/install-inkscape.sh" --uninstall >/dev/null
+[ ! -e "$INSTALLED" ] || fail "uninstall left $INSTALLED"
+exit "$failed"
