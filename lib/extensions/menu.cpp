@@ -236,6 +236,13 @@ std::string output_inx(const embroidery::FormatInfo& format, std::string_view ex
   std::string text = header(file_type_name(format), "output." + format.extension);
   text += hidden_param("extension", "output");
   text += hidden_param("format", format.extension);
+  // The write settings a user chooses in the save dialog; every other
+  // library setting keeps the library's default.
+  text += "  <param name=\"laser_mode\" gui-text=\"Laser mode (no lock stitches)\" type=\"bool\">false</param>\n";
+  if (format.extension == "pes") {
+    text += "  <param name=\"pes_version\" gui-text=\"PES version\" type=\"optiongroup\" appearance=\"combo\">\n"
+            "    <option value=\"6\">6</option>\n    <option value=\"1\">1</option>\n  </param>\n";
+  }
   text += "  <output>\n    <extension>." + xml_escape(format.extension) + "</extension>\n    <mimetype>" +
           xml_escape(mimetype(format)) + "</mimetype>\n    <filetypename>" + xml_escape(file_type_name(format)) +
           "</filetypename>\n    <filetypetooltip>" +

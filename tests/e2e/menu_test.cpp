@@ -89,6 +89,12 @@ TEST(Menu, SaveAndOpenFilesCallTheFileCommands) {
   EXPECT_NE(out.find("gui-hidden=\"true\">output</param>"), std::string::npos);
   EXPECT_NE(out.find("<param name=\"format\" type=\"string\" gui-hidden=\"true\">dst</param>"), std::string::npos);
   EXPECT_NE(out.find("<extension>.dst</extension>"), std::string::npos);
+  // Save dialogs offer the write settings, at the library's defaults.
+  EXPECT_NE(out.find("<param name=\"laser_mode\" gui-text=\"Laser mode (no lock stitches)\" type=\"bool\">false"),
+            std::string::npos);
+  EXPECT_EQ(out.find("pes_version"), std::string::npos);
+  const embroidery::FormatInfo pes{"pes", "Brother Embroidery Format", "embroidery", true, true};
+  EXPECT_NE(output_inx(pes, "bin/velunda").find("<param name=\"pes_version\""), std::string::npos);
   const std::string in = input_inx(dst, "bin/velunda");
   EXPECT_NE(in.find("gui-hidden=\"true\">input</param>"), std::string::npos);
   EXPECT_NE(in.find("<input>"), std::string::npos);
