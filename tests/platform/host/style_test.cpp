@@ -10,15 +10,15 @@ namespace {
 
 TEST(Style, ParseAndPrintKeepOrderAndUnknowns) {
   Style s = Style::parse(
-      " fill: red ;Stroke:#00f; -inkscape-font-specification:'Sans; Bold';bogus;"
+      " fill: red ;Stroke:#00f; font-family:'Sans; Bold';bogus;"
       "marker:url(data:a;b) ; opacity : 0.5 !important");
   EXPECT_EQ(s.get("fill"), "red");
   EXPECT_EQ(s.get("stroke"), "#00f");
-  EXPECT_EQ(s.get("-inkscape-font-specification"), "'Sans; Bold'");
+  EXPECT_EQ(s.get("font-family"), "'Sans; Bold'");
   EXPECT_EQ(s.get("marker"), "url(data:a;b)");
   EXPECT_TRUE(s.important("opacity"));
   EXPECT_EQ(s.to_string(),
-            "fill:red;stroke:#00f;-inkscape-font-specification:'Sans; Bold';marker:url(data:a;b);"
+            "fill:red;stroke:#00f;font-family:'Sans; Bold';marker:url(data:a;b);"
             "opacity:0.5 !important");
   s.set("fill", "none");
   s.remove("stroke");
