@@ -22,18 +22,12 @@ double usable_jitter(double jitter) { return std::isfinite(jitter) && jitter > 0
 
 std::vector<Point> random_running_stitch(std::span<const Point> points, double stitch_length,
                                          double tolerance, double jitter, std::string_view seed) {
-  PreparedPath path = prepare_path(points);
+  PreparedPath path;
   std::vector<Point> stitches;
-  if (path.points.empty()) return stitches;
-  if (!is_usable_stitch_length(stitch_length) || !std::isfinite(path.length)) {
-    stitches.assign(path.points.begin(), path.points.end());
-    return stitches;
-  }
+  if (!begin_stitching(path, points, stitch_length, stitches, 0)) return stitches;
   tolerance = usable_tolerance(tolerance);
   jitter = usable_jitter(jitter);
-  stitch_length = bounded_stitch_length(stitch_length, path.length);
 
-  stitches.reserve(expected_stitches(path.points.size(), path.length, stitch_length));
   stitches.push_back(path.points.front());
   std::size_t k = 0;
   for (auto [first, last] : curve_ranges(path.points, 2.0 * tolerance)) {
@@ -47,15 +41,9 @@ std::vector<Point> random_running_stitch(std::span<const Point> points, double s
 
 std::vector<Point> stitch_curve_randomly(std::span<const Point> points, double stitch_length,
                                          double tolerance, double jitter, std::string_view seed) {
-  PreparedPath path = prepare_path(points);
+  PreparedPath path;
   std::vector<Point> stitches;
-  if (path.points.size() < 2) return stitches;
-  if (!is_usable_stitch_length(stitch_length) || !std::isfinite(path.length)) {
-    stitches.assign(path.points.begin() + 1, path.points.end());
-    return stitches;
-  }
-  stitch_length = bounded_stitch_length(stitch_length, path.length);
-  stitches.reserve(expected_stitches(path.points.size(), path.length, stitch_length));
+  if (!begin_stitching(path, points, stitch_length, stitches, 1)) return stitches;
   stitch_curve_randomly_into(path.points, stitch_length, usable_tolerance(tolerance),
                              usable_jitter(jitter), seed, stitches);
   return stitches;

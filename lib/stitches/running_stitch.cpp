@@ -20,17 +20,11 @@ std::vector<Point> running_stitch(std::span<const Point> points, double stitch_l
 
 std::vector<Point> even_running_stitch(std::span<const Point> points, double stitch_length,
                                        double tolerance) {
-  PreparedPath path = prepare_path(points);
+  PreparedPath path;
   std::vector<Point> stitches;
-  if (path.points.empty()) return stitches;
-  if (!is_usable_stitch_length(stitch_length) || !std::isfinite(path.length)) {
-    stitches.assign(path.points.begin(), path.points.end());
-    return stitches;
-  }
+  if (!begin_stitching(path, points, stitch_length, stitches, 0)) return stitches;
   tolerance = usable_tolerance(tolerance);
-  stitch_length = bounded_stitch_length(stitch_length, path.length);
 
-  stitches.reserve(expected_stitches(path.points.size(), path.length, stitch_length));
   stitches.push_back(path.points.front());
   std::vector<double> remaining;
   remaining.reserve(path.points.size());
@@ -56,15 +50,9 @@ std::vector<std::vector<Point>> path_to_curves(std::span<const Point> points, do
 
 std::vector<Point> stitch_curve_evenly(std::span<const Point> points, double stitch_length,
                                        double tolerance) {
-  PreparedPath path = prepare_path(points);
+  PreparedPath path;
   std::vector<Point> stitches;
-  if (path.points.size() < 2) return stitches;
-  if (!is_usable_stitch_length(stitch_length) || !std::isfinite(path.length)) {
-    stitches.assign(path.points.begin() + 1, path.points.end());
-    return stitches;
-  }
-  stitch_length = bounded_stitch_length(stitch_length, path.length);
-  stitches.reserve(expected_stitches(path.points.size(), path.length, stitch_length));
+  if (!begin_stitching(path, points, stitch_length, stitches, 1)) return stitches;
   std::vector<double> remaining;
   stitch_curve_evenly_into(path.points, stitch_length, usable_tolerance(tolerance), stitches, remaining);
   return stitches;

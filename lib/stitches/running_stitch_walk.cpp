@@ -95,4 +95,18 @@ std::size_t expected_stitches(std::size_t point_count, double path_length, doubl
   return point_count + static_cast<std::size_t>(estimate) + 2;
 }
 
+bool begin_stitching(PreparedPath& path, std::span<const Point> points, double& stitch_length,
+                     std::vector<Point>& stitches, std::size_t first_point) {
+  path = prepare_path(points);
+  stitches.clear();
+  if (path.points.size() <= first_point) return false;
+  if (!is_usable_stitch_length(stitch_length) || !std::isfinite(path.length)) {
+    stitches.assign(path.points.begin() + static_cast<std::ptrdiff_t>(first_point), path.points.end());
+    return false;
+  }
+  stitch_length = bounded_stitch_length(stitch_length, path.length);
+  stitches.reserve(expected_stitches(path.points.size(), path.length, stitch_length));
+  return true;
+}
+
 }  // namespace velunda::running_stitch_walk

@@ -51,4 +51,11 @@ void stitch_curve_randomly_into(std::span<const Point> curve, double stitch_leng
 // A first guess at the number of stitches, for reserving.
 std::size_t expected_stitches(std::size_t point_count, double path_length, double stitch_length);
 
+// The common start of every stitcher: cleans the path, settles the stitch
+// length and reserves room. Returns false when there is nothing to
+// subdivide; `stitches` then holds the path's points from `first_point`
+// on (the whole path, or the curve without its start).
+bool begin_stitching(PreparedPath& path, std::span<const Point> points, double& stitch_length,
+                     std::vector<Point>& stitches, std::size_t first_point);
+
 }  // namespace velunda::running_stitch_walk
