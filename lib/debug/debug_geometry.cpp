@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "debug/logging.hpp"
+#include "utils/string_utils.hpp"
 
 namespace velunda::debug {
 
@@ -24,20 +25,6 @@ struct GeometryLog {
 GeometryLog& geometry_log() {
   static GeometryLog g;
   return g;
-}
-
-std::string escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 std::string points_text(const std::vector<Point>& points) {
@@ -95,7 +82,7 @@ void write_geometry_log() {
   for (const auto& [group, element] : g.items) {
     if (!in_group || group != open_group) {
       if (in_group) out << "</g>\n";
-      out << "<g inkscape:groupmode=\"layer\" inkscape:label=\"" << escape(group.empty() ? "debug" : group)
+      out << "<g inkscape:groupmode=\"layer\" inkscape:label=\"" << xml_escape(group.empty() ? "debug" : group)
           << "\">\n";
       open_group = group;
       in_group = true;
@@ -110,21 +97,21 @@ void log_point(const Point& point, const std::string& name, const std::string& c
   if (!geometry_log_enabled()) return;
   std::ostringstream s;
   s.precision(10);
-  s << "<circle cx=\"" << point.x << "\" cy=\"" << point.y << "\" r=\"0.5\" style=\"fill:" << escape(color)
-    << "\" inkscape:label=\"" << escape(name) << "\"/>";
+  s << "<circle cx=\"" << point.x << "\" cy=\"" << point.y << "\" r=\"0.5\" style=\"fill:" << xml_escape(color)
+    << "\" inkscape:label=\"" << xml_escape(name) << "\"/>";
   add(s.str());
 }
 
 void log_line_string(const std::vector<Point>& line, const std::string& name, const std::string& color) {
   if (!geometry_log_enabled() || line.empty()) return;
-  add("<path d=\"" + points_text(line) + "\" style=\"fill:none;stroke:" + escape(color) +
-      ";stroke-width:0.2\" inkscape:label=\"" + escape(name) + "\"/>");
+  add("<path d=\"" + points_text(line) + "\" style=\"fill:none;stroke:" + xml_escape(color) +
+      ";stroke-width:0.2\" inkscape:label=\"" + xml_escape(name) + "\"/>");
 }
 
 void log_polygon(const std::vector<Point>& ring, const std::string& name, const std::string& color) {
   if (!geometry_log_enabled() || ring.empty()) return;
-  add("<path d=\"" + points_text(ring) + " Z\" style=\"fill:" + escape(color) +
-      ";fill-opacity:0.3;stroke:" + escape(color) + ";stroke-width:0.2\" inkscape:label=\"" + escape(name) +
+  add("<path d=\"" + points_text(ring) + " Z\" style=\"fill:" + xml_escape(color) +
+      ";fill-opacity:0.3;stroke:" + xml_escape(color) + ";stroke-width:0.2\" inkscape:label=\"" + xml_escape(name) +
       "\"/>");
 }
 

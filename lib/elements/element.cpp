@@ -21,6 +21,7 @@
 #include "svg/units.hpp"
 #include "utils/cache.hpp"
 #include "utils/cache_key.hpp"
+#include "utils/string_utils.hpp"
 
 namespace velunda {
 
@@ -51,16 +52,6 @@ std::optional<long long> parse_whole(const std::string& text) {
   auto [ptr, ec] = std::from_chars(begin, end, value);
   if (ec != std::errc() || ptr != end || begin == end) return std::nullopt;
   return value;
-}
-
-// Shortest decimal text that reads back as the same number.
-std::string number_text(double value) {
-  char buf[64];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, value);
-    if (std::strtod(buf, nullptr) == value) break;
-  }
-  return buf;
 }
 
 host::CubicSuperPath transform_csp(const host::CubicSuperPath& csp, const host::Transform& t) {
@@ -293,7 +284,7 @@ void EmbroideryElement::set_param(const std::string& name, const std::string& va
   node.set(VELUNDA_ATTRIBS.at(name), value);
 }
 
-void EmbroideryElement::set_param(const std::string& name, double value) { set_param(name, number_text(value)); }
+void EmbroideryElement::set_param(const std::string& name, double value) { set_param(name, shortest_number_text(value)); }
 
 void EmbroideryElement::set_param(const std::string& name, long long value) {
   set_param(name, std::to_string(value));

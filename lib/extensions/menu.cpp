@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "extensions/registry.hpp"
+#include "utils/string_utils.hpp"
 
 namespace velunda {
 
@@ -23,34 +24,9 @@ constexpr std::string_view EXTENSION_NAMESPACE = "http://www.inkscape.org/namesp
 constexpr std::string_view NUMBER_MIN = "-1000000";
 constexpr std::string_view NUMBER_MAX = "1000000";
 
-std::string xml_escape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
-// Shortest text that reads back as the same double ("0.3", "100").
-std::string number_text(double value) {
-  char buffer[32];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
-    if (std::stod(buffer) == value) break;
-  }
-  return buffer;
-}
-
 // Decimal places the dialog shows: enough for the default value.
 int decimal_places(double value) {
-  const std::string text = number_text(value);
+  const std::string text = shortest_number_text(value);
   const auto dot = text.find('.');
   if (dot == std::string::npos || text.find('e') != std::string::npos) return 2;
   return std::max(2, static_cast<int>(text.size() - dot - 1));
@@ -73,7 +49,7 @@ std::string option_param(const DeclaredOption& option) {
     case Kind::Decimal: {
       const double value = std::get<double>(option.default_value);
       return head + "type=\"float\" precision=\"" + std::to_string(decimal_places(value)) + "\" min=\"" +
-             std::string(NUMBER_MIN) + "\" max=\"" + std::string(NUMBER_MAX) + "\">" + number_text(value) +
+             std::string(NUMBER_MIN) + "\" max=\"" + std::string(NUMBER_MAX) + "\">" + shortest_number_text(value) +
              "</param>\n";
     }
     case Kind::Boolean:

@@ -18,6 +18,7 @@
 #include "svg/units.hpp"
 #include "threads/thread_color.hpp"
 #include "utils/units.hpp"
+#include "utils/string_utils.hpp"
 
 namespace velunda {
 
@@ -67,9 +68,7 @@ std::optional<double> style_number(const host::Style& style, std::string_view na
 
 std::string shortest_number(double value) {
   if (value == 0) return "0";  // no "-0"
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
+  return shortest_number_text(value);
 }
 
 std::vector<std::vector<Point>> color_block_to_point_lists(const ColorBlock& color_block, bool render_jumps) {
