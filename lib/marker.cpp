@@ -6,7 +6,6 @@
 #include "elements/placeholders.hpp"
 #include "host/document.hpp"
 #include "svg/tags.hpp"
-#include "utils/geometry.hpp"
 #include "utils/paths.hpp"
 
 namespace velunda {
@@ -48,26 +47,6 @@ bool is_embroiderable(host::Element node) {
     if (tag == t) return true;
   }
   return false;
-}
-
-// A fill shape made from the node's outline, for documents whose fill
-// element type is not available: largest ring the shell, the rest holes.
-geos::Geometry outline_shape(const EmbroideryElement& element) {
-  std::vector<geos::Geometry> polygons;
-  for (const auto& ring : element.paths()) {
-    if (ring.size() < 3) continue;
-    std::vector<geos::Coord> coords;
-    for (const auto& p : ring) coords.push_back({p.x, p.y});
-    try {
-      polygons.push_back(geos::Geometry::polygon(coords).make_valid());
-    } catch (const std::exception&) {
-    }
-  }
-  if (polygons.empty()) return geos::Geometry::empty(geos::GeometryType::MultiPolygon);
-  // Even-odd: a ring inside another is a hole.
-  geos::Geometry shape = std::move(polygons.front());
-  for (std::size_t i = 1; i < polygons.size(); ++i) shape = shape.symmetric_difference(polygons[i]);
-  return ensure_multi_polygon(shape);
 }
 
 }  // namespace
@@ -139,11 +118,7 @@ MarkerElements get_marker_elements(host::Element node, const std::string& kind, 
     bool has_stroke = stroke && *stroke != "none" && *stroke != "None";
     if (get_fills && has_fill) {
       try {
-        if (const auto& make = element_types().fill) {
-          result.fill.push_back(make(candidate)->shape().clone());
-        } else {
-          result.fill.push_back(outline_shape(MarkerObject(candidate)));
-        }
+        if (const auto& make = element_types().fill) result.fill.push_back(make(candidate)->shape().clone());
       } catch (const std::exception&) {
       }
     }
