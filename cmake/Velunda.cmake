@@ -24,8 +24,6 @@ function(velunda_library target)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC
     ${CMAKE_SOURCE_DIR}/lib ${CMAKE_SOURCE_DIR}/platform)
-  target_compile_definitions(${target} PUBLIC
-    VELUNDA_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(ARG_DEPS)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   endif()
@@ -48,10 +46,7 @@ function(velunda_test target)
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
   # Test executables run as a development build of this checkout.
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/velunda-dev-root "${CMAKE_SOURCE_DIR}\n")
-  target_compile_definitions(${target} PRIVATE
-    VELUNDA_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-    VELUNDA_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
-    VELUNDA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  velunda_source_paths(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
 endfunction()
 
@@ -65,7 +60,30 @@ function(velunda_benchmark target source)
   add_executable(${target} ${source})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/velunda-dev-root "${CMAKE_SOURCE_DIR}\n")
+  velunda_source_paths(${target})
+endfunction()
+
+# velunda_source_paths(<target>)
+# Gives an executable VELUNDA_SOURCE_DIR, VELUNDA_SHARED_DIR,
+# VELUNDA_BINARY_DIR and VELUNDA_TEST_DIR (the current source folder). The
+# macros name variables defined in one generated file, so that no other
+# compile line holds an absolute path of this checkout.
+function(velunda_source_paths target)
+  set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}_source_paths.cpp)
+  file(GENERATE OUTPUT ${generated} CONTENT
+"#include \"${CMAKE_SOURCE_DIR}/cmake/source_paths.hpp\"
+namespace velunda_paths {
+const char* const source_dir = \"${CMAKE_SOURCE_DIR}\";
+const char* const shared_dir = \"${CMAKE_SOURCE_DIR}/../shared\";
+const char* const binary_dir = \"${CMAKE_BINARY_DIR}\";
+const char* const test_dir = \"${CMAKE_CURRENT_SOURCE_DIR}\";
+}
+")
+  target_sources(${target} PRIVATE ${generated})
+  target_compile_options(${target} PRIVATE -include ${CMAKE_SOURCE_DIR}/cmake/source_paths.hpp)
   target_compile_definitions(${target} PRIVATE
-    VELUNDA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VELUNDA_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared")
+    VELUNDA_SOURCE_DIR=velunda_paths::source_dir
+    VELUNDA_SHARED_DIR=velunda_paths::shared_dir
+    VELUNDA_BINARY_DIR=velunda_paths::binary_dir
+    VELUNDA_TEST_DIR=velunda_paths::test_dir)
 endfunction()
