@@ -2,13 +2,19 @@
 
 #include <algorithm>
 
+#include "extensions/break_apart.hpp"
 #include "extensions/commands_scale_symbols.hpp"
+#include "extensions/cutwork_segmentation.hpp"
 #include "extensions/duplicate_params.hpp"
+#include "extensions/fill_to_stroke.hpp"
 #include "extensions/global_commands.hpp"
+#include "extensions/gradient_blocks.hpp"
 #include "extensions/input.hpp"
+#include "extensions/knockdown_fill.hpp"
 #include "extensions/layer_commands.hpp"
 #include "extensions/object_commands.hpp"
 #include "extensions/object_commands_toggle_visibility.hpp"
+#include "extensions/outline.hpp"
 #include "extensions/output.hpp"
 #include "extensions/png_realistic.hpp"
 #include "extensions/png_simple.hpp"
@@ -24,13 +30,19 @@ namespace velunda {
 const std::vector<CommandEntry>& extensions() {
   static const std::vector<CommandEntry> table = [] {
     std::vector<CommandEntry> t = {
+        command_entry<BreakApart>(),
         command_entry<CommandsScaleSymbols>(),
+        command_entry<CutworkSegmentation>(),
         command_entry<DuplicateParams>(),
+        command_entry<FillToStroke>(),
         command_entry<GlobalCommands>(),
+        command_entry<GradientBlocks>(),
         command_entry<Input>(),
+        command_entry<KnockdownFill>(),
         command_entry<LayerCommands>(),
         command_entry<ObjectCommands>(),
         command_entry<ObjectCommandsToggleVisibility>(),
+        command_entry<Outline>(),
         command_entry<Output>(),
         command_entry<PngRealistic>(),
         command_entry<PngSimple>(),

@@ -161,6 +161,10 @@ class GeometryView {
   Geometry snap(const GeometryView& reference, double tolerance) const;
   // GEOS densify: every segment split into equal parts no longer than tolerance.
   Geometry densify(double tolerance) const;
+  // The Voronoi diagram of this geometry's vertices: its edges as a
+  // multi-line string (only_edges), else its cells as a collection of
+  // polygons. Tolerance snaps sites closer than it (0: none).
+  Geometry voronoi_diagram(double tolerance = 0.0, bool only_edges = true) const;
   // Same splitting, applied to every line and ring of any geometry.
   Geometry segmentize(double max_segment_length) const;
   Geometry normalize() const;

@@ -128,6 +128,15 @@ Geometry GeometryView::densify(double tolerance) const {
   return adopt_checked(ctx, GEOSDensify_r(ctx, raw(), tolerance), "densify");
 }
 
+Geometry GeometryView::voronoi_diagram(double tolerance, bool only_edges) const {
+  require_finite(tolerance, "the Voronoi tolerance");
+  if (tolerance < 0) throw InvalidInput("the Voronoi tolerance must not be negative");
+  Context ctx;
+  detail::require_finite_geometry(ctx, raw());
+  return adopt_checked(ctx, GEOSVoronoiDiagram_r(ctx, raw(), nullptr, tolerance, only_edges ? 1 : 0),
+                       "voronoi_diagram");
+}
+
 Geometry GeometryView::normalize() const {
   Geometry copy = clone();
   Context ctx;

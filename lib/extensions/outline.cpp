@@ -1,0 +1,90 @@
+#include "extensions/outline.hpp"
+
+#include <algorithm>
+#include <iostream>
+
+#include "geos/errors.hpp"
+#include "host/errors.hpp"
+#include "i18n.hpp"
+#include "svg/path_data.hpp"
+#include "utils/units.hpp"
+
+namespace velunda {
+
+namespace {
+
+std::string name_of(host::Element node) {
+  std::string label = node.label();
+  return label.empty() ? node.get("id", "") : label;
+}
+
+}  // namespace
+
+Outline::Outline() {
+  arg_parser.add_boolean("keep-original", false);
+  arg_parser.add_decimal("buffer", 0.001);
+  arg_parser.add_decimal("smoothness", 0.3);
+  arg_parser.add_decimal("threshold", 10.0);
+  arg_parser.add_decimal("inset", 0.001);
+}
+
+void Outline::effect() {
+  if (document->selection().empty()) {
+    std::cerr << _("Please select one or more shapes to convert to their outline.") << "\n";
+    return;
+  }
+  PatternOutlineSettings settings;
+  settings.threshold = options.decimal("threshold") * PIXELS_PER_MM;
+  settings.buffer = std::max(options.decimal("buffer") * PIXELS_PER_MM, 0.001);
+  settings.smoothness = options.decimal("smoothness") * PIXELS_PER_MM;
+  settings.inset = options.decimal("inset") * PIXELS_PER_MM;
+  for (host::Element node : document->selection().elements()) element_to_outline(node, settings);
+}
+
+void Outline::element_to_outline(host::Element node, const PatternOutlineSettings& settings) {
+  if (node.is(host::Tag::Group)) {
+    for (host::Element child : node.descendants()) {
+      if (child.is(host::Tag::Path)) path_to_outline(child, name_of(child), settings);
+    }
+    return;
+  }
+  if (!node.is(host::Tag::Path)) {
+    std::cerr << format_text(_("%s is not a path element. This extension is designed to generate an outline of an "
+                               "embroidery pattern."),
+                             {name_of(node)})
+              << "\n";
+    return;
+  }
+  path_to_outline(node, name_of(node), settings);
+}
+
+void Outline::path_to_outline(host::Element node, const std::string& name, const PatternOutlineSettings& settings) {
+  const host::Transform transform = node.composed_transform();
+  std::vector<std::vector<Point>> rings;
+  try {
+    const host::Transform inverse = transform.inverse();
+    for (const host::Path& subpath : node.path().transformed(transform).subpaths()) {
+      std::vector<Point> line;
+      for (const host::Vector2d& p : subpath.end_points()) line.emplace_back(p.x, p.y);
+      for (auto& ring : stitch_line_outline(line, settings)) {
+        for (Point& p : ring) {
+          host::Vector2d back = inverse.apply(p.x, p.y);
+          p = Point(back.x, back.y);
+        }
+        rings.push_back(std::move(ring));
+      }
+    }
+  } catch (const geos::GeosError&) {
+    rings.clear();  // reported below like any other shape that gives no outline
+  } catch (const host::ValueError&) {
+    rings.clear();  // a collapsed transform cannot be mapped back
+  }
+  if (rings.empty()) {
+    std::cerr << format_text(_("Could not generate path from element %s with the given settings."), {name}) << "\n";
+    return;
+  }
+  host::Element target = options.boolean("keep-original") ? node.duplicate() : node;
+  target.set("d", polylines_to_path_data(rings, false));
+}
+
+}  // namespace velunda

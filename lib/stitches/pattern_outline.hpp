@@ -1,0 +1,27 @@
+// The outline of the area that a line of stitches covers: the line is
+// thickened slightly, its boundary pulled inwards, small rings dropped and
+// the rest smoothed. Used to turn drawn stitches (an imported design) back
+// into shapes.
+//
+// Lengths are user units, the threshold square user units.
+#pragma once
+
+#include <vector>
+
+#include "utils/point.hpp"
+
+namespace velunda {
+
+struct PatternOutlineSettings {
+  double buffer = 0.001;      // half the width the line is thickened to
+  double inset = 0.001;       // how far the boundary is pulled inwards
+  double threshold = 37.8;    // rings enclosing less area are dropped
+  double smoothness = 1.13;   // smooth_path's smoothness
+};
+
+// The kept rings of one line of stitches (each closed: last point equals
+// the first). A line of fewer than 2 finite points gives none.
+std::vector<std::vector<Point>> stitch_line_outline(const std::vector<Point>& line,
+                                                    const PatternOutlineSettings& settings);
+
+}  // namespace velunda
