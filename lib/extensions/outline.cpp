@@ -35,9 +35,12 @@ void Outline::effect() {
   }
   PatternOutlineSettings settings;
   settings.threshold = options.decimal("threshold") * PIXELS_PER_MM;
-  settings.buffer = std::max(options.decimal("buffer") * PIXELS_PER_MM, 0.001);
-  settings.smoothness = options.decimal("smoothness") * PIXELS_PER_MM;
-  settings.inset = options.decimal("inset") * PIXELS_PER_MM;
+  // The outline is computed in the document's user units (the element's
+  // composed transform), so millimetres convert with the document's scale.
+  const double mm = document->to_user_units("1mm");
+  settings.buffer = std::max(options.decimal("buffer") * mm, 0.001);
+  settings.smoothness = options.decimal("smoothness") * mm;
+  settings.inset = options.decimal("inset") * mm;
   for (host::Element node : document->selection().elements()) element_to_outline(node, settings);
 }
 
