@@ -15,12 +15,27 @@ std::vector<std::vector<Point>> stitch_line_outline(const std::vector<Point>& li
     if (std::isfinite(p.x) && std::isfinite(p.y)) coords.push_back({p.x, p.y});
   }
   if (coords.size() < 2) return {};
-  geos::Geometry area = geos::Geometry::line_string(coords).buffer(settings.buffer);
+  geos::Geometry area = geos::Geometry::line_string(coords).buffer(settings.buffer).orient_polygons();
   if (area.is_empty()) return {};
-  geos::Geometry rings = ensure_multi_line_string(area.offset_curve(-settings.inset));
+  // Each ring is offset as a line: lines of stitches are far thinner than
+  // the inset would allow an area to be, but the rings around and inside
+  // them stay. Shells run counter-clockwise and holes clockwise, so the left
+  // side is always the covered side.
+  std::vector<geos::Geometry> rings;
+  for (const geos::GeometryView& polygon : area.members()) {
+    if (polygon.type() != geos::GeometryType::Polygon || polygon.is_empty()) continue;
+    std::vector<geos::GeometryView> boundary = {polygon.exterior()};
+    for (const geos::GeometryView& hole : polygon.interiors()) boundary.push_back(hole);
+    for (const geos::GeometryView& ring : boundary) {
+      geos::Geometry line = geos::Geometry::line_string(ring.coords());
+      geos::Geometry offset = settings.inset != 0.0 ? line.offset_curve(settings.inset) : line;
+      geos::Geometry lines = ensure_multi_line_string(offset);
+      for (geos::Geometry& part : lines.geometries()) rings.push_back(std::move(part));
+    }
+  }
 
   std::vector<std::vector<Point>> result;
-  for (const geos::GeometryView& ring : rings.members()) {
+  for (const geos::Geometry& ring : rings) {
     std::vector<geos::Coord> ring_coords = ring.coords();
     if (ring_coords.size() < 3) continue;
     if (ring_coords.front() != ring_coords.back()) ring_coords.push_back(ring_coords.front());

@@ -288,6 +288,30 @@ TEST(PatternOutline, ZigZagStitchesGiveTheOutlineOfTheirArea) {
   EXPECT_NEAR(bounds.maxy, 10.4, 0.3);
 }
 
+TEST(PatternOutline, ThinStitchesGiveTheOuterRingAndLargeGaps) {
+  // Stitches of no width (the defaults): a zig-zag closed along its base
+  // encloses ten triangles of 20 square units, one area with one outline.
+  // A square frame with a square window, joined by one diagonal, has two
+  // gaps larger than the threshold: the band (split by the diagonal into
+  // one region) and the window.
+  std::vector<Point> zigzag;
+  for (int i = 0; i <= 20; ++i) zigzag.emplace_back(i, i % 2 ? 20.0 : 0.0);
+  zigzag.push_back(zigzag.front());
+  PatternOutlineSettings settings;
+  settings.threshold = 37.8;
+  settings.smoothness = 0.3;
+  auto rings = stitch_line_outline(zigzag, settings);
+  ASSERT_EQ(rings.size(), 1u);
+  EXPECT_NEAR(polygon_of(rings[0]).area(), 200.0, 5.0);
+
+  std::vector<Point> frame = {{0, 0}, {40, 0}, {40, 40}, {0, 40}, {0, 0}, {15, 15}, {25, 15}, {25, 25}, {15, 25}, {15, 15}};
+  rings = stitch_line_outline(frame, settings);
+  ASSERT_EQ(rings.size(), 3u);
+  EXPECT_NEAR(polygon_of(rings[0]).area(), 1600.0, 5.0);
+  double smaller = std::min(polygon_of(rings[1]).area(), polygon_of(rings[2]).area());
+  EXPECT_NEAR(smaller, 100.0, 5.0);  // the window
+}
+
 TEST(PatternOutline, SmallRingsAreDroppedAndShortLinesGiveNothing) {
   PatternOutlineSettings settings;
   settings.buffer = 0.5;
