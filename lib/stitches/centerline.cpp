@@ -19,6 +19,10 @@ using Key = std::pair<double, double>;
 
 constexpr double RESAMPLE_LENGTH = 1.0;
 constexpr double RESAMPLE_TOLERANCE = 0.1;
+// The Voronoi diagram of a huge outline resampled every unit would take
+// minutes; beyond this many sites the outline is resampled more coarsely,
+// which keeps the centre line's shape at that size.
+constexpr double MAX_SITES = 10000;
 constexpr double SIMPLIFY_TOLERANCE = 0.1;
 
 Key key(const geos::Coord& c) { return {c.x, c.y}; }
@@ -29,8 +33,9 @@ double line_length(const Line& line) {
   return length;
 }
 
-std::optional<Line> resampled_ring(const geos::GeometryView& ring) {
-  std::vector<Point> points = even_running_stitch(line_string_to_point_list(ring), RESAMPLE_LENGTH, RESAMPLE_TOLERANCE);
+std::optional<Line> resampled_ring(const geos::GeometryView& ring, double length) {
+  std::vector<Point> points =
+      even_running_stitch(line_string_to_point_list(ring), length, RESAMPLE_TOLERANCE * length / RESAMPLE_LENGTH);
   if (points.size() < 3) return std::nullopt;
   Line coords = point_list_to_coordinate_list(points);
   if (coords.front() != coords.back()) coords.push_back(coords.front());
@@ -143,11 +148,14 @@ std::vector<std::vector<Point>> polygon_centerline(const geos::GeometryView& pol
   if (polygon.type() != geos::GeometryType::Polygon || polygon.is_empty() || polygon.area() < CENTERLINE_MIN_AREA) {
     return {};
   }
-  std::optional<Line> shell = resampled_ring(polygon.exterior());
+  const double perimeter = polygon.boundary().length();
+  if (!std::isfinite(perimeter)) return {};
+  const double length = std::max(RESAMPLE_LENGTH, perimeter / MAX_SITES);
+  std::optional<Line> shell = resampled_ring(polygon.exterior(), length);
   if (!shell) return {};
   std::vector<Line> holes;
   for (const geos::GeometryView& hole : polygon.interiors()) {
-    if (auto ring = resampled_ring(hole)) holes.push_back(std::move(*ring));
+    if (auto ring = resampled_ring(hole, length)) holes.push_back(std::move(*ring));
   }
   geos::Geometry refined = geos::Geometry::polygon(*shell, holes);
   geos::PreparedGeometry covering(refined);

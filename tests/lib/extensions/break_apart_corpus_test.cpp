@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "elements/fill_stitch.hpp"
 #include "exceptions.hpp"
@@ -33,14 +34,28 @@ bool is_closed_path(host::Element node) {
   return !open;
 }
 
-bool stitches(host::Element node) {
+// Why shapes failed, for the record.
+std::map<std::string, int>& reasons() {
+  static std::map<std::string, int> counts;
+  return counts;
+}
+
+bool stitches(host::Element node, bool record = false) {
   FillStitch fill(node);
   try {
-    if (!fill.validation_errors().empty()) return false;
+    auto errors = fill.validation_errors();
+    if (!errors.empty()) {
+      if (record) ++reasons()["validation error: " + errors.front()->name()];
+      return false;
+    }
     std::size_t count = 0;
     for (const auto& group : fill.to_stitch_groups(nullptr, nullptr)) count += group.stitches.size();
+    if (count == 0 && record) ++reasons()["no stitches"];
     return count > 0;
-  } catch (const VelundaException&) {
+  } catch (const VelundaException& error) {
+    std::string message = error.what();
+    auto colon = message.find(": ");
+    if (record) ++reasons()[message.substr(colon == std::string::npos ? 0 : colon + 2, 70)];
     return false;
   }
 }
@@ -84,7 +99,7 @@ TEST(BreakApartCorpus, DISABLED_PathsThatFailedToStitchNowStitch) {
       ++paths;
       bool ok = false, warning = false;
       try {
-        ok = stitches(node);
+        ok = stitches(node, true);
         warning = warns_of_its_outline(node);
       } catch (const std::exception&) {
         ++faults;
@@ -119,6 +134,7 @@ TEST(BreakApartCorpus, DISABLED_PathsThatFailedToStitchNowStitch) {
             << " warned of a crossing or unconnected border, " << warned_cleared
             << " of them stitch without that warning after break_apart; " << unchanged
             << " left unchanged by break_apart; " << faults << " faults\n";
+  for (const auto& [reason, count] : reasons()) std::cout << "  " << count << " x " << reason << "\n";
   EXPECT_EQ(faults, 0);
 }
 

@@ -158,6 +158,14 @@ TEST(Centerline, TinyAndDegeneratePolygonsGiveNothing) {
   EXPECT_TRUE(polygon_centerline(geos::Geometry::line_string({{0, 0}, {10, 0}}), 10).empty());
 }
 
+TEST(Centerline, HugeOutlinesAreResampledCoarselyAndFinish) {
+  // Resampled every unit this would be 2.2 million Voronoi sites.
+  geos::Geometry huge = geos::Geometry::box(0, 0, 1e6, 1e5);
+  auto lines = polygon_centerline(huge, 1e5);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NEAR(lines[0].front().y, 5e4, 50.0);
+}
+
 TEST(Centerline, CutLineSplitsAndClosingGapsJoinsTheLines) {
   geos::Geometry rectangle = geos::Geometry::box(0, 0, 40 * MM, 6 * MM);
   geos::Geometry cut = geos::Geometry::line_string({{20 * MM, -5 * MM}, {20 * MM, 11 * MM}});
