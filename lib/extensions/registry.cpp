@@ -8,6 +8,13 @@
 #include "extensions/global_commands.hpp"
 #include "extensions/input.hpp"
 #include "extensions/layer_commands.hpp"
+#include "extensions/lettering_custom_font_dir.hpp"
+#include "extensions/lettering_force_lock_stitches.hpp"
+#include "extensions/lettering_generate_json.hpp"
+#include "extensions/lettering_remove_kerning.hpp"
+#include "extensions/lettering_set_color_sort_index.hpp"
+#include "extensions/lettering_svg_font_to_layers.hpp"
+#include "extensions/letters_to_font.hpp"
 #include "extensions/object_commands.hpp"
 #include "extensions/object_commands_toggle_visibility.hpp"
 #include "extensions/output.hpp"
@@ -31,6 +38,13 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<GlobalCommands>(),
         command_entry<Input>(),
         command_entry<LayerCommands>(),
+        command_entry<LetteringCustomFontDir>(),
+        command_entry<LetteringForceLockStitches>(),
+        command_entry<LetteringGenerateJson>(),
+        command_entry<LetteringRemoveKerning>(),
+        command_entry<LetteringSetColorSortIndex>(),
+        command_entry<LetteringSvgFontToLayers>(),
+        command_entry<LettersToFont>(),
         command_entry<ObjectCommands>(),
         command_entry<ObjectCommandsToggleVisibility>(),
         command_entry<Output>(),
