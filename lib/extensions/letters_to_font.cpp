@@ -125,6 +125,9 @@ void LettersToFont::effect() {
       } else {
         std::unique_ptr<host::Document> stitches = generate_stitch_plan(file.string(), import_commands);
         host::Element layer = stitches->get_element_by_id(STITCH_PLAN_LAYER_ID);
+        for (host::Element child : stitches->root().children()) {
+          if (!layer && child.is_layer()) layer = child;
+        }
         if (!layer) continue;
         letter = document->import_element(layer);
         letter->remove_attribute(INKSCAPE_GROUPMODE);

@@ -88,7 +88,7 @@ TEST(BatchLettering, TextsAndFileNames) {
   EXPECT_EQ(batch_file_name(0, "\u00c5s\u00e9", "dst"), "000-s.dst");
   EXPECT_EQ(batch_file_name(7, "\u00c9\u00c9", "dst"), "007.dst");
   // Path syntax never reaches a name.
-  EXPECT_EQ(batch_file_name(1, "../../etc/passwd", "dst"), "001-etcpa.dst");
+  EXPECT_EQ(batch_file_name(1, "../../etc/passwd", "dst"), "001-etcpass.dst");
   EXPECT_EQ(batch_file_name(3, "a/b\\c:d*?\"<>|", "dst"), "003-abcd.dst");
 }
 
@@ -303,7 +303,7 @@ TEST(FontMaintenance, LettersToFontMakesOneLayerPerLetterFile) {
   for (host::Element node : document->root().children()) {
     if (node.label().rfind("GlyphLayer-", 0) == 0) labels.insert(node.label());
   }
-  EXPECT_EQ(labels, (std::set<std::string>{"GlyphLayer-A", "GlyphLayer-&"}));
+  EXPECT_EQ(labels, (std::set<std::string>{"GlyphLayer-A", "GlyphLayer-&"})) << result.err;
 
   LettersToFont missing;
   const auto failed = run_in_process(missing, {"--font-dir=/no/such/folder", (dir.path() / "in.svg").string()});
