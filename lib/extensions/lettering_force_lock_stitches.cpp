@@ -8,21 +8,18 @@
 #include "elements/satin_column.hpp"
 #include "geos/geometry.hpp"
 #include "i18n.hpp"
+#include "lettering/letter_groups.hpp"
 #include "marker.hpp"
 #include "svg/tags.hpp"
 #include "utils/units.hpp"
 
 namespace velunda {
 
+using lettering::is_embroiderable;
+
 namespace {
 
 constexpr const char* FORCE_LOCK_STITCHES = "velunda:force_lock_stitches";
-
-bool is_embroiderable(host::Element node) {
-  const std::string name = node.tag_name();
-  return std::any_of(EMBROIDERABLE_TAGS.begin(), EMBROIDERABLE_TAGS.end(),
-                     [&](const char* tag) { return tag_is(name, tag); });
-}
 
 void set_display(host::Element layer, const char* value) {
   host::Style style = layer.style();

@@ -9,6 +9,7 @@
 #include "commands.hpp"
 #include "extensions/input.hpp"
 #include "i18n.hpp"
+#include "lettering/letter_groups.hpp"
 #include "lettering/guides.hpp"
 #include "lettering/unicode.hpp"
 #include "svg/rendering.hpp"
@@ -16,6 +17,8 @@
 #include "svg/transforms.hpp"
 
 namespace velunda {
+
+using lettering::is_embroiderable;
 
 namespace fs = std::filesystem;
 
@@ -56,12 +59,6 @@ std::string decode_entities(const std::string& text) {
     if (!replaced) out += text[i++];
   }
   return out;
-}
-
-bool is_embroiderable(host::Element node) {
-  const std::string name = node.tag_name();
-  return std::any_of(EMBROIDERABLE_TAGS.begin(), EMBROIDERABLE_TAGS.end(),
-                     [&](const char* tag) { return tag_is(name, tag); });
 }
 
 std::vector<fs::path> matching_files(const fs::path& folder, const std::string& pattern) {

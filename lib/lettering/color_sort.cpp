@@ -6,6 +6,7 @@
 
 #include "i18n.hpp"
 #include "lettering/font.hpp"
+#include "lettering/letter_groups.hpp"
 #include "marker.hpp"
 #include "svg/clip.hpp"
 #include "svg/tags.hpp"
@@ -14,16 +15,9 @@ namespace velunda::lettering {
 
 namespace {
 
-constexpr const char* LETTER_GROUP = "velunda:letter-group";
 constexpr int NO_INDEX = 404;
 
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
-
-bool is_embroiderable(host::Element node) {
-  const std::string name = node.tag_name();
-  return std::any_of(EMBROIDERABLE_TAGS.begin(), EMBROIDERABLE_TAGS.end(),
-                     [&](const char* tag) { return tag_is(name, tag); });
-}
 
 std::optional<int> parse_index(const std::string& text) {
   try {

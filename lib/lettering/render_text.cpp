@@ -11,6 +11,7 @@
 #include "i18n.hpp"
 #include "lettering/auto_satin_hook.hpp"
 #include "lettering/font.hpp"
+#include "lettering/letter_groups.hpp"
 #include "lettering/unicode.hpp"
 #include "marker.hpp"
 #include "svg/tags.hpp"
@@ -19,8 +20,6 @@
 namespace velunda::lettering {
 
 namespace {
-
-constexpr const char* LETTER_GROUP = "velunda:letter-group";
 
 std::string translate_text(double x, double y) {
   return "translate(" + shortest_number_text(x) + ", " + shortest_number_text(y) + ")";
@@ -40,21 +39,7 @@ std::u32string reversed(std::u32string text) {
   return text;
 }
 
-bool is_embroiderable(host::Element node) {
-  const std::string name = node.tag_name();
-  return std::any_of(EMBROIDERABLE_TAGS.begin(), EMBROIDERABLE_TAGS.end(),
-                     [&](const char* tag) { return tag_is(name, tag); });
-}
-
 bool starts_with(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
-
-std::vector<host::Element> children_marked(host::Element group, std::string_view mark) {
-  std::vector<host::Element> out;
-  for (host::Element child : group.children()) {
-    if (child.get(LETTER_GROUP, "") == mark) out.push_back(child);
-  }
-  return out;
-}
 
 void reverse_children(host::Element group) {
   std::vector<host::Element> children = group.child_list();
@@ -94,7 +79,7 @@ class TextRenderer {
       else if (glyph_set.variant() == RIGHT_TO_LEFT) reversed_order = !odd_line;
       if (reversed_order) {
         reverse_children(line_group);
-        for (host::Element word : children_marked(line_group, "word")) reverse_children(word);
+        for (host::Element word : marked_children(line_group, "word")) reverse_children(word);
       }
       pen_x_ = 0;
       pen_y_ += font_.leading();
@@ -237,7 +222,7 @@ class TextRenderer {
   void block_align(double widest) {
     for (const RenderedLine& line : lines_) {
       host::Element group = line.group;
-      std::vector<host::Element> words = children_marked(group, "word");
+      std::vector<host::Element> words = marked_children(group, "word");
       if (options_.text_align == 4 && words.size() == 1) group = words.front();
       const std::vector<host::Element> children = group.child_list();
       if (children.size() < 2) continue;
@@ -292,9 +277,9 @@ class TextRenderer {
     const bool sorting = options_.color_sort != 0 && font_.sortable();
     for (const RenderedLine& line : lines_) {
       const bool further_line = line.index + 1 < line_count_;
-      const std::vector<host::Element> words = children_marked(line.group, "word");
+      const std::vector<host::Element> words = marked_children(line.group, "word");
       for (std::size_t w = 0; w < words.size(); ++w) {
-        const std::vector<host::Element> glyphs = children_marked(words[w], "glyph");
+        const std::vector<host::Element> glyphs = marked_children(words[w], "glyph");
         for (std::size_t g = 0; g < glyphs.size(); ++g) {
           const bool last_in_word = g + 1 == glyphs.size();
           bool trim = false;
@@ -303,7 +288,7 @@ class TextRenderer {
           else if (options_.trim_option == 1) {
             bool last_in_line = last_in_word;
             for (std::size_t later = w + 1; later < words.size() && last_in_line; ++later) {
-              if (!children_marked(words[later], "glyph").empty()) last_in_line = false;
+              if (!marked_children(words[later], "glyph").empty()) last_in_line = false;
             }
             trim = last_in_line && further_line;
           }

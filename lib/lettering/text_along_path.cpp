@@ -8,30 +8,13 @@
 #include "geos/geometry.hpp"
 #include "i18n.hpp"
 #include "lettering/font.hpp"
+#include "lettering/letter_groups.hpp"
 #include "lettering/lettering_settings.hpp"
 #include "svg/transforms.hpp"
 
 namespace velunda::lettering {
 
 namespace {
-
-constexpr const char* LETTER_GROUP = "velunda:letter-group";
-
-std::vector<host::Element> marked_children(host::Element group, std::string_view mark) {
-  std::vector<host::Element> out;
-  for (host::Element child : group.children()) {
-    if (child.get(LETTER_GROUP, "") == mark) out.push_back(child);
-  }
-  return out;
-}
-
-std::vector<host::Element> marked_descendants(host::Element group, std::string_view mark) {
-  std::vector<host::Element> out;
-  for (host::Element node : group.descendants()) {
-    if (node.get(LETTER_GROUP, "") == mark) out.push_back(node);
-  }
-  return out;
-}
 
 template <class T>
 T setting(const nlohmann::json& settings, const char* key, T fallback) {
