@@ -74,9 +74,11 @@ class TextRenderer {
       const FontVariant& glyph_set = (back_and_forth && i % 2 == 1) ? *odd : even;
       host::Element line_group = layout_line(glyph_set, line, i);
       const bool odd_line = back_and_forth && i % 2 == 1;
+      // The requested variant decides: "→" text sews its odd lines backwards
+      // (with the "←" glyphs), "←" text every other line.
       bool reversed_order = false;
-      if (glyph_set.variant() == LEFT_TO_RIGHT) reversed_order = odd_line;
-      else if (glyph_set.variant() == RIGHT_TO_LEFT) reversed_order = !odd_line;
+      if (variant == LEFT_TO_RIGHT) reversed_order = odd_line;
+      else if (variant == RIGHT_TO_LEFT) reversed_order = !odd_line;
       if (reversed_order) {
         reverse_children(line_group);
         for (host::Element word : marked_children(line_group, "word")) reverse_children(word);

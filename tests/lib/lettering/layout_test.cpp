@@ -141,6 +141,27 @@ TEST(Layout, ArabicContextualForms) {
   }
 }
 
+TEST(Layout, BackAndForthSewsOddLinesBackwardsWithTheReversedVariant) {
+  testing::FontCopy copy(R"({"name": "Reversible", "auto_satin": false})");
+  std::filesystem::copy_file(copy.path() / "→.svg", copy.path() / "←.svg");
+  RenderedText text(copy.path(), "A\nAV A");
+  const auto lines = testing::marked(text.group, "line");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(glyph_positions(lines[0]), (std::vector<std::string>{"translate(0, 0)"}));
+  // Line 1 is laid out as A(0) V(11) A(41) (no kerning in this copy) and
+  // sewn from the right.
+  EXPECT_EQ(glyph_positions(lines[1]),
+            (std::vector<std::string>{"translate(41, 100)", "translate(11, 100)", "translate(0, 100)"}));
+
+  RenderOptions left;
+  left.variant = "←";
+  RenderedText backwards(copy.path(), "AV\nAV", left);
+  const auto left_lines = testing::marked(backwards.group, "line");
+  ASSERT_EQ(left_lines.size(), 2u);
+  EXPECT_EQ(glyph_positions(left_lines[0]), (std::vector<std::string>{"translate(11, 0)", "translate(0, 0)"}));
+  EXPECT_EQ(glyph_positions(left_lines[1]), (std::vector<std::string>{"translate(0, 100)", "translate(11, 100)"}));
+}
+
 TEST(Layout, EmptyTextGivesAnEmptyGroup) {
   RenderedText text(testing::test_font_dir(), "");
   EXPECT_EQ(text.group.child_list().size(), 0u);
