@@ -1,7 +1,8 @@
 // velunda_fontgen: digitises Velunda's own embroidery fonts from free font
 // data in Debian packages. Single-stroke Hershey fonts
 // (hershey-fonts-data) become running, bean and satin stitch fonts; DejaVu
-// outlines read with FreeType (fonts-dejavu-core) become fill fonts. Each
+// outlines read with FreeType (fonts-dejavu-core) become fill fonts, with
+// DejaVu's kerning; the Hershey fonts are kerned from their shapes. Each
 // font folder gets the glyph file(s), font.json and LICENSE; the output is
 // the same for the same input files (no time stamps, no randomness).
 //
@@ -362,6 +363,73 @@ struct HersheyFont {
   StrokeStyle style;
 };
 
+// Kerning of a single-stroke font from the shapes themselves: for each pair
+// of letters the closest horizontal approach of the first glyph's right
+// profile and the second one's left profile (rows of one font unit, each
+// compared with its neighbours) is measured with the fonts' own advances,
+// and the pair is moved closer by half of what its gap exceeds 1.3 times
+// the spacing of "HH" (at most that spacing). Only kerns of at least half a
+// unit are kept.
+std::map<std::string, double> profile_kerning(const std::vector<HersheyGlyph>& glyphs, double unit) {
+  constexpr int LOW = -20, HIGH = 20, ROWS = HIGH - LOW + 1;
+  struct Profile {
+    std::vector<double> left = std::vector<double>(ROWS, 1e9), right = std::vector<double>(ROWS, -1e9);
+    double advance = 0;
+  };
+  auto profile_of = [&](const HersheyGlyph& glyph) {
+    Profile p;
+    p.advance = glyph.right - glyph.left;
+    for (const auto& stroke : glyph.strokes) {
+      for (std::size_t k = 1; k < stroke.size(); ++k) {
+        const double x0 = stroke[k - 1].first - glyph.left, y0 = stroke[k - 1].second;
+        const double x1 = stroke[k].first - glyph.left, y1 = stroke[k].second;
+        for (int step = 0; step <= 16; ++step) {
+          const double t = step / 16.0;
+          const double x = x0 + (x1 - x0) * t, y = y0 + (y1 - y0) * t;
+          const int row = static_cast<int>(std::lround(y)) - LOW;
+          if (row < 0 || row >= ROWS) continue;
+          p.left[row] = std::min(p.left[row], x);
+          p.right[row] = std::max(p.right[row], x);
+        }
+      }
+    }
+    return p;
+  };
+  auto closest = [&](const Profile& a, const Profile& b) {
+    double gap = 1e9;
+    for (int row = 0; row < ROWS; ++row) {
+      if (a.right[row] < -1e8) continue;
+      for (int d = -1; d <= 1; ++d) {
+        const int other = row + d;
+        if (other < 0 || other >= ROWS || b.left[other] > 1e8) continue;
+        gap = std::min(gap, a.advance - a.right[row] + b.left[other]);
+      }
+    }
+    return gap;
+  };
+  std::map<char32_t, Profile> profiles;
+  for (std::size_t i = 0; i < glyphs.size() && i < 95; ++i) {
+    const char32_t c = static_cast<char32_t>(32 + i);
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == ',') profiles[c] = profile_of(glyphs[i]);
+  }
+  std::map<std::string, double> kerning;
+  if (!profiles.count('H')) return kerning;
+  // The designed spacing stays as it is except next to the letters whose
+  // open sides leave holes (the classic kerning classes).
+  const std::u32string open = U"AFLPTVWYfrvwy.,";
+  const double reference = closest(profiles['H'], profiles['H']);
+  for (const auto& [a, pa] : profiles) {
+    for (const auto& [b, pb] : profiles) {
+      if (open.find(a) == std::u32string::npos && open.find(b) == std::u32string::npos) continue;
+      const double gap = closest(pa, pb);
+      if (gap > 1e8) continue;
+      const double kern = std::clamp((gap - 1.3 * reference) * 0.5, 0.0, reference);
+      if (kern >= 0.5) kerning[utf8(a) + " " + utf8(b)] = kern * unit;
+    }
+  }
+  return kerning;
+}
+
 void make_hershey_font(const fs::path& fonts, const HersheyFont& spec) {
   const std::vector<HersheyGlyph> glyphs = read_hershey(HERSHEY_DIR / spec.file);
   // Hershey capitals span 21 units from y = -12 to the baseline at y = 9.
@@ -369,6 +437,7 @@ void make_hershey_font(const fs::path& fonts, const HersheyFont& spec) {
   FontDescription description = spec.description;
   description.leading = 32 * unit;
   description.license_file = "/usr/share/doc/hershey-fonts-data/copyright";
+  description.kerning = profile_kerning(glyphs, unit);
   std::vector<GlyphDrawing> forward, backward;
   for (std::size_t i = 0; i < glyphs.size() && i < 95; ++i) {
     const char32_t character = static_cast<char32_t>(32 + i);
