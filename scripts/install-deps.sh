@@ -17,6 +17,7 @@ PACKAGES=(
   gettext
   inkscape xvfb xauth xdotool
   aglfn hershey-fonts-data
+  libfreetype-dev fonts-dejavu-core
   imagemagick
   clang libclang-rt-14-dev
 )

@@ -190,7 +190,7 @@ std::string option_label(std::string_view option_name) {
 }
 
 bool is_file_command(std::string_view command) {
-  return command == "input" || command == "output" || command == "zip";
+  return command == "input" || command == "output" || command == "zip" || command == "batch_lettering";
 }
 
 std::string effect_inx(std::string_view command, const MenuEntry& entry,
@@ -250,6 +250,18 @@ std::string zip_inx(const std::vector<DeclaredOption>& options, std::string_view
   return text + script(executable);
 }
 
+std::string batch_lettering_inx(const std::vector<DeclaredOption>& options, std::string_view executable) {
+  const std::string name = "Velunda: Batch Lettering, one file per text (*.zip)";
+  std::string text = header(name, "batch_lettering");
+  text += hidden_param("extension", "batch_lettering");
+  for (const DeclaredOption& option : options) text += option_param(option);
+  text += "  <output>\n    <extension>.zip</extension>\n    <mimetype>application/zip</mimetype>\n"
+          "    <filetypename>" + xml_escape(name) + "</filetypename>\n    <filetypetooltip>" +
+          "Set each text in an embroidery font and save the machine files as one ZIP archive using Velunda" +
+          "</filetypetooltip>\n    <dataloss>true</dataloss>\n  </output>\n";
+  return text + script(executable);
+}
+
 std::vector<InxFile> generate_inx_files(std::string_view executable) {
   std::vector<InxFile> files;
   for (const CommandEntry& command : extensions()) {
@@ -262,6 +274,10 @@ std::vector<InxFile> generate_inx_files(std::string_view executable) {
       options = extension->arg_parser.declared_options();
     if (command.name == "zip") {
       files.push_back({"velunda_output_zip.inx", zip_inx(options, executable)});
+      continue;
+    }
+    if (command.name == "batch_lettering") {
+      files.push_back({"velunda_output_batch_lettering.inx", batch_lettering_inx(options, executable)});
       continue;
     }
     // A command missing from the menu table still gets an entry, directly

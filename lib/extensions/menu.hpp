@@ -45,6 +45,11 @@ std::string input_inx(const embroidery::FormatInfo& format, std::string_view exe
 // The zip command as a save format (*.zip) with its options.
 std::string zip_inx(const std::vector<host::OptionParser::DeclaredOption>& options, std::string_view executable);
 
+// Batch lettering as a save format (*.zip): it writes an archive of
+// machine files, which an effect cannot hand back to the editor.
+std::string batch_lettering_inx(const std::vector<host::OptionParser::DeclaredOption>& options,
+                                std::string_view executable);
+
 struct InxFile {
   std::string file_name;
   std::string text;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "extensions/batch_lettering.hpp"
 #include "extensions/break_apart.hpp"
 #include "extensions/commands_scale_symbols.hpp"
 #include "extensions/cutwork_segmentation.hpp"
@@ -12,6 +13,13 @@
 #include "extensions/input.hpp"
 #include "extensions/knockdown_fill.hpp"
 #include "extensions/layer_commands.hpp"
+#include "extensions/lettering_custom_font_dir.hpp"
+#include "extensions/lettering_force_lock_stitches.hpp"
+#include "extensions/lettering_generate_json.hpp"
+#include "extensions/lettering_remove_kerning.hpp"
+#include "extensions/lettering_set_color_sort_index.hpp"
+#include "extensions/lettering_svg_font_to_layers.hpp"
+#include "extensions/letters_to_font.hpp"
 #include "extensions/object_commands.hpp"
 #include "extensions/object_commands_toggle_visibility.hpp"
 #include "extensions/outline.hpp"
@@ -30,6 +38,7 @@ namespace velunda {
 const std::vector<CommandEntry>& extensions() {
   static const std::vector<CommandEntry> table = [] {
     std::vector<CommandEntry> t = {
+        command_entry<BatchLettering>(),
         command_entry<BreakApart>(),
         command_entry<CommandsScaleSymbols>(),
         command_entry<CutworkSegmentation>(),
@@ -40,6 +49,13 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Input>(),
         command_entry<KnockdownFill>(),
         command_entry<LayerCommands>(),
+        command_entry<LetteringCustomFontDir>(),
+        command_entry<LetteringForceLockStitches>(),
+        command_entry<LetteringGenerateJson>(),
+        command_entry<LetteringRemoveKerning>(),
+        command_entry<LetteringSetColorSortIndex>(),
+        command_entry<LetteringSvgFontToLayers>(),
+        command_entry<LettersToFont>(),
         command_entry<ObjectCommands>(),
         command_entry<ObjectCommandsToggleVisibility>(),
         command_entry<Outline>(),

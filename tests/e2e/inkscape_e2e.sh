@@ -76,6 +76,29 @@ if [ "$(head -c 2 "$WORK/design.zip" 2>/dev/null)" != "PK" ]; then
   fail "inkscape wrote no zip archive"; cat "$WORK/zip.log" >&2
 fi
 
+# Batch lettering is a save type too. Its dialog values come from the
+# profile's preferences, as Inkscape keeps them after the dialog was used.
+cp "$INKSCAPE_PROFILE_DIR/preferences.xml" "$WORK/preferences.saved" 2>/dev/null || true
+cat >"$INKSCAPE_PROFILE_DIR/preferences.xml" <<'PREFS'
+<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<inkscape xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" version="1">
+  <group id="extensions" org.velunda.batch_lettering.text="Tom\nAnn"
+         org.velunda.batch_lettering.font="Velunda Sans Running" org.velunda.batch_lettering.file-formats="dst"/>
+</inkscape>
+PREFS
+timeout 120 inkscape "$DESIGN" --export-extension=org.velunda.batch_lettering \
+  --export-filename="$WORK/names.zip" >"$WORK/batch.log" 2>&1
+if [ "$(head -c 2 "$WORK/names.zip" 2>/dev/null)" != "PK" ]; then
+  fail "inkscape wrote no batch lettering archive"; cat "$WORK/batch.log" >&2
+elif ! grep -aq "001-Ann.dst" "$WORK/names.zip"; then
+  fail "the batch lettering archive lacks a name's file"
+fi
+if [ -f "$WORK/preferences.saved" ]; then
+  cp "$WORK/preferences.saved" "$INKSCAPE_PROFILE_DIR/preferences.xml"
+else
+  rm -f "$INKSCAPE_PROFILE_DIR/preferences.xml"
+fi
+
 # Opening a machine file gives a drawing of its stitches.
 cp "$WORK/direct.dst" "$WORK/sample.dst"
 timeout 120 inkscape "$WORK/sample.dst" --export-filename="$WORK/opened.svg" >"$WORK/open.log" 2>&1

@@ -1,0 +1,134 @@
+#include "extensions/lettering_generate_json.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "i18n.hpp"
+#include "lettering/font.hpp"
+#include "lettering/font_file_info.hpp"
+#include "utils/atomic_file.hpp"
+
+namespace velunda {
+
+namespace {
+
+// Whole numbers stay integers in the file.
+nlohmann::ordered_json number_value(double value) {
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
+    return static_cast<long long>(value);
+  }
+  return value;
+}
+
+}  // namespace
+
+std::vector<int> parse_sort_indices(const std::string& text) {
+  std::vector<int> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t comma = text.find(',', start);
+    std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    start = comma == std::string::npos ? text.size() + 1 : comma + 1;
+    const auto b = part.find_first_not_of(" \t");
+    if (b == std::string::npos) continue;
+    part = part.substr(b, part.find_last_not_of(" \t") - b + 1);
+    try {
+      std::size_t used = 0;
+      const int value = std::stoi(part, &used);
+      if (used != part.size()) continue;
+      if (std::find(out.begin(), out.end(), value) == out.end()) out.push_back(value);
+    } catch (const std::exception&) {
+    }
+  }
+  return out;
+}
+
+LetteringGenerateJson::LetteringGenerateJson() {
+  arg_parser.add_string("font-name", "Font");
+  arg_parser.add_string("font-description", "Description");
+  arg_parser.add_integer("default_variant", 0);
+  arg_parser.add_string("text_direction", "ltr");
+  arg_parser.add_boolean("auto-satin", true);
+  arg_parser.add_boolean("reversible", true);
+  arg_parser.add_string("combine-at-sort-indices", "");
+  arg_parser.add_boolean("sortable", false);
+  arg_parser.add_string("letter-case", "");
+  arg_parser.add_string("default-glyph", "");
+  arg_parser.add_decimal("size", 15);
+  arg_parser.add_decimal("min-scale", 1.0);
+  arg_parser.add_decimal("max-scale", 1.0);
+  arg_parser.add_boolean("use-custom-leading", false);
+  arg_parser.add_boolean("use-custom-spacing", false);
+  arg_parser.add_boolean("use-custom-letter-spacing", false);
+  arg_parser.add_integer("leading", 100);
+  arg_parser.add_integer("word-spacing", 20);
+  arg_parser.add_integer("letter-spacing", 100);
+  arg_parser.add_string("font-file", "");
+  for (const std::string& category : lettering::font_category_ids()) arg_parser.add_boolean(category, false);
+}
+
+void LetteringGenerateJson::effect() {
+  const std::filesystem::path font_file = options.string("font-file");
+  std::error_code error;
+  if (font_file.empty() || !std::filesystem::is_regular_file(font_file, error)) {
+    std::cerr << _("Please specify a font file.") << "\n";
+    return;
+  }
+  std::unique_ptr<lettering::FontFileInfo> info;
+  try {
+    info = std::make_unique<lettering::FontFileInfo>(font_file);
+  } catch (const std::exception& e) {
+    std::cerr << format_text(_("The font file %s cannot be read: %s"), {font_file.string(), e.what()}) << "\n";
+    return;
+  }
+  const double word_spacing = (options.boolean("use-custom-spacing") || !info->word_spacing())
+                                  ? static_cast<double>(options.integer("word-spacing"))
+                                  : *info->word_spacing();
+  const double letter_spacing = (options.boolean("use-custom-letter-spacing") || !info->letter_spacing())
+                                    ? static_cast<double>(options.integer("letter-spacing"))
+                                    : *info->letter_spacing();
+  const double units_per_em = info->units_per_em().value_or(static_cast<double>(options.integer("leading")));
+  const double leading =
+      options.boolean("use-custom-leading") ? static_cast<double>(options.integer("leading")) : units_per_em;
+
+  static constexpr const char* VARIANTS[] = {"→", "←", "↓", "↑"};
+  const long long variant = options.integer("default_variant");
+  nlohmann::ordered_json keywords = nlohmann::ordered_json::array();
+  for (const std::string& category : lettering::font_category_ids()) {
+    if (options.boolean(category)) keywords.push_back(category);
+  }
+  auto round1 = [](double v) { return std::round(v * 10) / 10; };
+
+  nlohmann::ordered_json data;
+  data["name"] = options.string("font-name");
+  data["description"] = options.string("font-description");
+  data["default_variant"] = (variant >= 0 && variant <= 3) ? VARIANTS[variant] : VARIANTS[0];
+  data["text_direction"] = options.string("text_direction");
+  data["keywords"] = keywords;
+  data["leading"] = number_value(leading);
+  data["auto_satin"] = options.boolean("auto-satin");
+  data["reversible"] = options.boolean("reversible");
+  data["sortable"] = options.boolean("sortable");
+  data["combine_at_sort_indices"] = parse_sort_indices(options.string("combine-at-sort-indices"));
+  data["letter_case"] = options.string("letter-case");
+  data["default_glyph"] = options.string("default-glyph");
+  data["size"] = number_value(options.decimal("size"));
+  data["min_scale"] = number_value(round1(options.decimal("min-scale")));
+  data["max_scale"] = number_value(round1(options.decimal("max-scale")));
+  data["horiz_adv_x_default"] = number_value(letter_spacing);
+  data["horiz_adv_x_space"] = number_value(word_spacing);
+  data["units_per_em"] = number_value(units_per_em);
+  nlohmann::ordered_json advances = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : info->horiz_adv_x()) advances[key] = number_value(value);
+  data["horiz_adv_x"] = advances;
+  nlohmann::ordered_json kerning = nlohmann::ordered_json::object();
+  for (const auto& [key, value] : info->hkern()) kerning[key] = number_value(value);
+  data["kerning_pairs"] = kerning;
+  data["glyphs"] = info->glyph_list();
+  write_file_atomically(font_file.parent_path() / "font.json", data.dump(4));
+}
+
+}  // namespace velunda

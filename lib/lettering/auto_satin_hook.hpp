@@ -1,0 +1,15 @@
+// The one place where lettering hands its satin columns and running
+// stitches to automatic satin routing (order preserved, no trims).
+#pragma once
+
+#include "elements/element.hpp"
+
+namespace velunda::lettering {
+
+// Routes the satin columns and strokes of a rendered text in place: the
+// routing splits satins and adds connecting runs inside the glyph groups.
+// Automatic satin routing is not part of this build yet, so the glyphs keep
+// their own order and connections until it is connected here.
+void auto_satin_lettering(ElementList& elements);
+
+}  // namespace velunda::lettering
