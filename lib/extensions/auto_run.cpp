@@ -1,5 +1,6 @@
 #include "extensions/auto_run.hpp"
 
+#include <algorithm>
 #include <iostream>
 
 #include "elements/auto_route.hpp"
@@ -37,6 +38,17 @@ void AutoRun::effect() {
     std::cerr << _("Please select at least one stroke element.") << "\n";
     return;
   }
+  // A preserved order is the order of selection; objects inside one selected
+  // group keep their document order.
+  const auto& selected = document->selection().elements();
+  auto selection_rank = [&selected](const Stroke* stroke) {
+    for (std::size_t i = 0; i < selected.size(); ++i) {
+      if (selected[i] == stroke->node || selected[i].is_ancestor_of(stroke->node)) return i;
+    }
+    return selected.size();
+  };
+  std::stable_sort(strokes.begin(), strokes.end(),
+                   [&](const Stroke* a, const Stroke* b) { return selection_rank(a) < selection_rank(b); });
   AutoRunOptions routing;
   routing.break_up = options.boolean("break_up");
   routing.preserve_order = options.boolean("preserve_order");
