@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "extensions/auto_run.hpp"
+#include "extensions/auto_satin.hpp"
 #include "extensions/commands_scale_symbols.hpp"
 #include "extensions/duplicate_params.hpp"
 #include "extensions/global_commands.hpp"
@@ -26,6 +27,7 @@ const std::vector<CommandEntry>& extensions() {
   static const std::vector<CommandEntry> table = [] {
     std::vector<CommandEntry> t = {
         command_entry<AutoRun>(),
+        command_entry<AutoSatin>(),
         command_entry<CommandsScaleSymbols>(),
         command_entry<DuplicateParams>(),
         command_entry<GlobalCommands>(),
