@@ -3,6 +3,8 @@
 // end or point nowhere. The document must come back unchanged every time.
 #include "elements/clone.hpp"
 
+#include "commands.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -241,6 +243,27 @@ TEST_F(CloneTest, ParametersAreTheCloneOnesFollowedByTheShared) {
   EXPECT_EQ(params[2].name, "flip_angle");
   EXPECT_TRUE(clone.clone_enabled());
   EXPECT_FALSE(clone.clone_fill_angle().has_value());
+}
+
+}  // namespace
+}  // namespace velunda
+
+namespace velunda {
+namespace {
+
+TEST_F(CloneTest, CommandsOfTheSourceActOnTheCopy) {
+  auto doc = load("<path id='a' d='M 0,0 H 10' style='fill:none;stroke:#ff0000'/><use id='c' xlink:href='#a' y='40'/>");
+  {
+    host::Element source = doc->get_element_by_id("a");
+    add_commands(source, geos::Geometry::line_string({{0, 0}, {10, 0}}), {"trim"});
+  }
+  const std::string before = doc->to_string();
+  Clone clone(doc->get_element_by_id("c"));
+  auto groups = clone.embroider(nullptr, nullptr);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_TRUE(groups.back().trim_after);
+  EXPECT_NEAR(groups[0].stitches.front().y, 40.0, 1e-9);
+  EXPECT_EQ(doc->to_string(), before) << "command copies are removed too";
 }
 
 }  // namespace

@@ -188,3 +188,28 @@ TEST(AutoSatin, SelectionsWithoutSatinsExplain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AutoSatin, TwoStartCommandsStopWithoutChanges) {
+  register_velunda_namespace();
+  auto document = host::Document::load_string(HEAD + satin("a", "M 0,0 L 60,0 M 0,16 L 60,16 M 10,-4 L 10,20") +
+                                               satin("b", "M 0,50 L 60,50 M 0,66 L 60,66 M 10,46 L 10,70") +
+                                               "</svg>");
+  for (const char* id : {"a", "b"}) {
+    SatinColumn column(document->get_element_by_id(id));
+    add_commands(column.node, column.shape(), {"autoroute_start"});
+  }
+  const std::string body = document->to_string();
+  const std::string inner = body.substr(body.find('>', body.find("<svg")) + 1,
+                                        body.rfind("</svg>") - body.find('>', body.find("<svg")) - 1);
+  auto r = run(inner, {"--id=a", "--id=b"});
+  EXPECT_EQ(r.messages,
+            "Please ensure that at most one start and end command is attached to the selected satin columns.\n");
+  ASSERT_TRUE(r.document);
+  EXPECT_TRUE(r.document->get_element_by_id("a"));
+  EXPECT_TRUE(r.document->get_element_by_id("b"));
+  EXPECT_TRUE(by_label_prefix(*r.document, "AutoSatin").empty());
+}
+
+}  // namespace
