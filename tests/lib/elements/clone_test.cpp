@@ -251,6 +251,20 @@ TEST_F(CloneTest, ParametersAreTheCloneOnesFollowedByTheShared) {
 namespace velunda {
 namespace {
 
+TEST_F(CloneTest, CloneOfSymbolPlacesItsChildren) {
+  auto doc = load(
+      "<defs><symbol id='s'><path d='M 0,0 H 10' style='fill:none;stroke:#ff0000'/></symbol></defs>"
+      "<use id='c' xlink:href='#s' x='5' y='7'/>");
+  const std::string before = doc->to_string();
+  Clone clone(doc->get_element_by_id("c"));
+  auto groups = clone.embroider(nullptr, nullptr);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_NEAR(groups[0].stitches.front().x, 5.0, 1e-9);
+  EXPECT_NEAR(groups[0].stitches.front().y, 7.0, 1e-9);
+  EXPECT_NEAR(groups[0].stitches.back().x, 15.0, 1e-9);
+  EXPECT_EQ(doc->to_string(), before);
+}
+
 TEST_F(CloneTest, CommandsOfTheSourceActOnTheCopy) {
   auto doc = load("<path id='a' d='M 0,0 H 10' style='fill:none;stroke:#ff0000'/><use id='c' xlink:href='#a' y='40'/>");
   {

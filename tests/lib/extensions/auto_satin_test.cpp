@@ -213,3 +213,39 @@ TEST(AutoSatin, TwoStartCommandsStopWithoutChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AutoSatin, PreservedOrderPutsResultsBackIntoTheirGroupsAndKeepsLabels) {
+  // The way the lettering calls it: the satins of a group, in order.
+  register_velunda_namespace();
+  auto document = host::Document::load_string(
+      HEAD + "<g id='g1' transform='translate(100,0)'>" +
+      satin("a", "M 0,0 L 60,0 M 0,16 L 60,16 M 10,-4 L 10,20", "inkscape:label='Letter A'") +
+      "</g><g id='g2'>" + satin("b", "M 0,50 L 60,50 M 0,66 L 60,66 M 10,46 L 10,70") + "</g></svg>");
+  SatinColumn first(document->get_element_by_id("a"));
+  SatinColumn second(document->get_element_by_id("b"));
+  AutoSatinOptions options;
+  options.preserve_order = true;
+  auto all = auto_satin({&first, &second}, options);
+  // Each satin is reached at its end nearest to the other one, so the route
+  // travels along it first and sews it on the way back.
+  std::vector<host::Element> nodes;
+  for (auto node : all) {
+    if (node.get("velunda:satin_column")) nodes.push_back(node);
+  }
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(all.size(), 4u);
+  EXPECT_EQ(nodes[0].parent(), document->get_element_by_id("g1"));
+  EXPECT_EQ(nodes[1].parent(), document->get_element_by_id("g2"));
+  EXPECT_EQ(nodes[0].label(), "Letter A");
+  EXPECT_EQ(nodes[1].label(), "AutoSatin 3");
+  // Still drawn where the source was: the group's translation is undone in
+  // the path data.
+  SatinColumn moved(nodes[0]);
+  EXPECT_NEAR(moved.flattened_rails()[0].front().x + moved.flattened_rails()[0].back().x, 2 * 100 + 60, 1e-6);
+  EXPECT_FALSE(document->get_element_by_id("a"));
+  EXPECT_FALSE(document->get_element_by_id("b"));
+}
+
+}  // namespace
