@@ -151,6 +151,25 @@ TEST(RippleStitch, GuideLineCopiesScaleAndStayUnscaledWithAxisNone) {
   }
 }
 
+TEST(RippleStitch, SatinGuideMapsTheAnchorOntoEveryPair) {
+  // Rails 10 mm apart; the outline's ends (its anchor) land on the two rails.
+  const std::string guide = "fill:none;stroke:#000000;marker-start:url(#velunda-guide-line-marker)";
+  auto doc = load("<g>" + ripple("M 0,0 L 5,-3 L 10,0", "velunda:line_count='5'") +
+                  "<path id='g' d='M 0,0 L 40,0 M 0,10 L 40,10' style='" + guide + "'/></g>");
+  Stroke stroke(doc->get_element_by_id("p"));
+  auto rows = ripple_rows(stroke);
+  ASSERT_GE(rows.size(), 4u);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    // Satin geometry is kept to five decimals.
+    EXPECT_NEAR(rows[k].front().y, 0.0, 1e-4) << k;
+    EXPECT_NEAR(rows[k].back().y, 10 * MM, 1e-4) << k;
+    EXPECT_NEAR(rows[k].front().x, rows[k].back().x, 1e-4) << k;
+  }
+  EXPECT_NEAR(rows.front().front().x, 0.0, 1e-4);
+  EXPECT_NEAR(rows.back().front().x, 40 * MM, 1e-4);
+  EXPECT_FALSE(ripple_stitch(stroke).empty());
+}
+
 TEST(RippleStitch, GridStartsAtTheCornerNearestTheRippleEnd) {
   auto doc = load(ripple("M 0,0 H 20", "velunda:line_count='4' velunda:grid_size_mm='5' velunda:running_stitch_length_mm='5'") );
   Stroke with_grid(doc->get_element_by_id("p"));
