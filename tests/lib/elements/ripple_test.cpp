@@ -203,6 +203,56 @@ TEST(RippleStitch, RepeatsRunBackAndForth) {
   EXPECT_EQ(twice.back(), once.front());
 }
 
+// Every kind of ripple with every option switched on in turn: a finite,
+// non-empty stitch list and no failure.
+TEST(RippleStitch, EveryFormAndOptionGivesFiniteStitches) {
+  const std::string guide = "fill:none;stroke:#000000;marker-start:url(#velunda-guide-line-marker)";
+  const std::string anchor = "fill:none;stroke:#000000;marker-start:url(#velunda-anchor-line-marker)";
+  const std::vector<std::pair<std::string, std::string>> shapes = {
+      {"open", ripple("M 0,0 C 5,-8 15,8 20,0", "$")},
+      {"closed", ripple("M 0,0 L 20,0 L 10,15 Z", "$")},
+      {"rails", ripple("M 0,0 L 30,5 M 0,10 L 30,12", "$")},
+      {"guided", "<g>" + ripple("M 0,0 L 6,0", "$") + "<path d='M 0,0 C 10,10 20,-10 30,0' style='" + guide +
+                     "'/></g>"},
+      {"satin guided", "<g>" + ripple("M 0,0 L 3,-2 L 6,0", "$") + "<path d='M 0,0 C 10,5 20,5 30,0 M 0,8 C 10,13 20,13 30,8' style='" +
+                           guide + "'/><path d='M 0,0 L 6,0' style='" + anchor + "'/></g>"},
+      {"closed satin guided", "<g>" + ripple("M 0,0 L 3,-2 L 6,0 Z", "$") +
+                                  "<path d='M 0,0 L 30,0 M 0,8 L 30,8' style='" + guide + "'/></g>"},
+  };
+  const std::vector<std::string> options = {
+      "",
+      "velunda:join_style='1'",
+      "velunda:flip_copies='false'",
+      "velunda:manual_pattern_placement='true'",
+      "velunda:grid_size_mm='2' velunda:grid_first='true'",
+      "velunda:reverse='true' velunda:repeats='3'",
+      "velunda:staggers='0'",
+      "velunda:enable_random_stitch_length='true'",
+      "velunda:exponent='2' velunda:flip_exponent='true'",
+      "velunda:min_line_dist_mm='1'",
+      "velunda:satin_guide_pattern_position='render_at_rungs'",
+      "velunda:satin_guide_pattern_position='adaptive' velunda:min_line_dist_mm='0.5'",
+      "velunda:scale_axis='1' velunda:scale_start='50' velunda:scale_end='150' velunda:rotate_ripples='false'",
+      "velunda:skip_start='2' velunda:skip_end='1' velunda:bean_stitch_repeats='1'",
+  };
+  for (const auto& [name, shape] : shapes) {
+    for (const auto& option : options) {
+      SCOPED_TRACE(name + " / " + option);
+      std::string body = shape;
+      body.replace(body.find('$'), 1, option);
+      auto doc = load(body);
+      Stroke stroke(doc->get_element_by_id("p"));
+      std::vector<StitchGroup> groups;
+      ASSERT_NO_THROW(groups = stroke.to_stitch_groups(nullptr, nullptr));
+      ASSERT_EQ(groups.size(), 1u);
+      EXPECT_GT(groups[0].stitches.size(), 3u);
+      for (const auto& stitch : groups[0].stitches) {
+        ASSERT_TRUE(std::isfinite(stitch.x) && std::isfinite(stitch.y));
+      }
+    }
+  }
+}
+
 TEST(RippleStitch, StepsAndStaggeredRows) {
   auto steps = ripple_steps(5, 0.0, 1.0, 2.0);
   ASSERT_EQ(steps.size(), 5u);

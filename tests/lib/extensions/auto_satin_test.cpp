@@ -159,9 +159,11 @@ TEST(AutoSatin, SingleSatinWithAStartGetsALeadIn) {
 }
 
 TEST(AutoSatin, SatinThatCannotBeCutWhereTheRouterWantsIsSkippedNotBroken) {
-  // The stem meets the bar right at its end: the cut would leave a sliver.
-  const std::string body = satin("a", "M 0,92 L 160,92 M 0,108 L 160,108 M 20,88 L 20,112") +
-                           satin("b", "M 152,108 L 152,200 M 168,108 L 168,200 M 148,150 L 172,150");
+  // The stem meets the bar close to its end, and the bar's stitches are
+  // wider apart than the piece the cut would leave: that piece is no satin.
+  const std::string body =
+      satin("a", "M 0,92 L 160,92 M 0,108 L 160,108 M 20,88 L 20,112", "velunda:zigzag_spacing_mm='2'") +
+      satin("b", "M 148,108 L 148,200 M 164,108 L 164,200 M 144,150 L 168,150");
   auto r = run(body, {"--id=a", "--id=b"});
   ASSERT_TRUE(r.document) << r.messages;
   EXPECT_EQ(r.messages, "");
