@@ -189,3 +189,17 @@ TEST(AutoRun, SelectionsWithNothingRoutableExplain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AutoRun, AFilledShapeKeepsItsFillWhenItsStrokeIsRouted) {
+  auto r = run("<path id='f' d='M 0,0 H 40 V 40 H 0 Z' style='fill:#00ff00;stroke:#ff0000'/>", {"--id=f"});
+  ASSERT_TRUE(r.document) << r.messages;
+  host::Element kept = r.document->get_element_by_id("f");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept.style().get("fill"), std::optional<std::string>("#00ff00"));
+  EXPECT_EQ(kept.style().get("stroke"), std::optional<std::string>("none"));
+  EXPECT_EQ(segments(*r.document, "autorun-top").size(), 4u);
+}
+
+}  // namespace
