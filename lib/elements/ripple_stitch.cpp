@@ -144,8 +144,7 @@ class Ripple {
   std::vector<std::vector<Point>> satin_ripple_helper_lines() const;
   std::vector<std::vector<Point>> transformed_copies(const std::vector<std::vector<Point>>& copies) const;
   std::vector<Point> stitch_rows(const std::vector<std::vector<Point>>& rows, bool linear) const;
-  std::vector<Point> staggered_rows(const std::vector<std::vector<Point>>& rows, long long skip_offset,
-                                    bool linear) const;
+  std::vector<Point> staggered_rows(const std::vector<std::vector<Point>>& rows, long long skip_offset) const;
   std::vector<Point> grid(const RippleHelperLines& helpers, const Point& last_stitch) const;
   std::pair<std::size_t, std::size_t> kept_rows(std::size_t n) const;
 
@@ -458,8 +457,7 @@ std::vector<std::vector<Point>> Ripple::rows(const RippleHelperLines& helpers) c
   return out;
 }
 
-std::vector<Point> Ripple::staggered_rows(const std::vector<std::vector<Point>>& rows, long long skip_offset,
-                                          bool /*linear*/) const {
+std::vector<Point> Ripple::staggered_rows(const std::vector<std::vector<Point>>& rows, long long skip_offset) const {
   const double length = stroke_.running_stitch_length();
   const double tolerance = stroke_.running_stitch_tolerance();
   const bool flip = stroke_.flip_copies();
@@ -516,7 +514,7 @@ std::vector<Point> Ripple::stitch_rows(const std::vector<std::vector<Point>>& ro
     }
     return out;
   }
-  if (linear && stroke_.flip_copies()) return staggered_rows(rows, stroke_.skip_start(), linear);
+  if (linear && stroke_.flip_copies()) return staggered_rows(rows, stroke_.skip_start());
   std::vector<Point> points;
   for (const auto& row : rows) points.insert(points.end(), row.begin(), row.end());
   return running_stitch(points, stroke_.running_stitch_length(), stroke_.running_stitch_tolerance(),
@@ -548,7 +546,7 @@ std::vector<Point> Ripple::grid(const RippleHelperLines& helpers, const Point& l
     for (auto& line : lines) std::reverse(line.begin(), line.end());
   }
   if (nearest == 2 || nearest == 3) std::reverse(lines.begin(), lines.end());
-  return staggered_rows(lines, 0, helpers.linear);
+  return staggered_rows(lines, 0);
 }
 
 std::vector<Point> Ripple::stitch() const {
