@@ -154,12 +154,12 @@ bool Clone::refers_to_itself() const {
 }
 
 std::vector<host::Element> Clone::resolve_clone(bool recursive) const {
-  std::vector<host::Element> active;
-  return resolve(recursive, active, *this);
+  Resolution state;
+  return resolve(recursive, state, *this);
 }
 
-std::vector<host::Element> Clone::resolve(bool recursive, std::vector<host::Element>& active_sources,
-                                          const Clone& reporter) const {
+std::vector<host::Element> Clone::resolve(bool recursive, Resolution& state, const Clone& reporter) const {
+  auto& active_sources = state.active_sources;
   host::Element parent = node.parent();
   host::Element source = node.href_target();
   if (!source) reporter.fatal(_("The object this clone refers to does not exist."));
@@ -167,6 +167,9 @@ std::vector<host::Element> Clone::resolve(bool recursive, std::vector<host::Elem
   if (!parent || !source_parent) reporter.fatal(_("This clone or the object it refers to is not part of the drawing."));
   if (refers_to_itself() || std::find(active_sources.begin(), active_sources.end(), source) != active_sources.end()) {
     reporter.fatal(_("This clone refers to itself or to a group that contains it, so it would never end."));
+  }
+  if (++state.copies > MAX_CLONE_COPIES) {
+    reporter.fatal(format_text(_("This clone would make more than %s copies."), {std::to_string(MAX_CLONE_COPIES)}));
   }
   if (static_cast<int>(active_sources.size()) >= MAX_CLONE_DEPTH) {
     reporter.fatal(format_text(_("Clones are nested more than %s levels deep."), {std::to_string(MAX_CLONE_DEPTH)}));
@@ -189,7 +192,7 @@ std::vector<host::Element> Clone::resolve(bool recursive, std::vector<host::Elem
       // A clone below another resolved clone has gone with it already.
       if (!inner.parent()) continue;
       Clone inner_clone(inner);
-      std::vector<host::Element> resolved = inner_clone.resolve(true, active_sources, reporter);
+      std::vector<host::Element> resolved = inner_clone.resolve(true, state, reporter);
       // The resolved copy takes the place of the inner clone; its command
       // copies stay beside it.
       host::Element resolved_copy = resolved.front();

@@ -88,8 +88,10 @@ class Clone : public EmbroideryElement {
   ValidationMessages validation_errors() const override;
   ValidationMessages validation_warnings() const override;
 
-  // Clones inside clones resolve at most this deep.
+  // Clones inside clones resolve at most this deep, and one clone makes at
+  // most this many copies (clones of groups of clones multiply).
   static constexpr int MAX_CLONE_DEPTH = 32;
+  static constexpr std::size_t MAX_CLONE_COPIES = 1000;
 
  private:
   struct Summary {
@@ -101,8 +103,11 @@ class Clone : public EmbroideryElement {
   // True when the source is the clone or one of its ancestors.
   bool refers_to_itself() const;
   // Problems are reported in the name of `reporter`, the clone the user sees.
-  std::vector<host::Element> resolve(bool recursive, std::vector<host::Element>& active_sources,
-                                     const Clone& reporter) const;
+  struct Resolution {
+    std::vector<host::Element> active_sources;  // the sources being copied, outermost first
+    std::size_t copies = 0;
+  };
+  std::vector<host::Element> resolve(bool recursive, Resolution& state, const Clone& reporter) const;
 
   mutable std::optional<Summary> summary_;
   mutable std::optional<geos::Geometry> shape_;

@@ -265,6 +265,27 @@ TEST_F(CloneTest, CloneOfSymbolPlacesItsChildren) {
   EXPECT_EQ(doc->to_string(), before);
 }
 
+TEST_F(CloneTest, CloneThatMultipliesBeyondReasonStops) {
+  // Each level clones the one below twice: 2^12 copies at the top.
+  std::string body = "<g id='g0'><path d='M 0,0 H 10' style='fill:none;stroke:#ff0000'/></g>";
+  for (int level = 1; level <= 12; ++level) {
+    const std::string below = "#g" + std::to_string(level - 1);
+    body += "<g id='g" + std::to_string(level) + "'><use xlink:href='" + below + "'/><use xlink:href='" + below +
+            "' x='1'/></g>";
+  }
+  body += "<use id='c' xlink:href='#g12'/>";
+  auto doc = load(body);
+  const std::string before = doc->to_string();
+  Clone clone(doc->get_element_by_id("c"));
+  try {
+    clone.embroider(nullptr, nullptr);
+    FAIL() << "a clone of thousands of copies must stop";
+  } catch (const VelundaException& e) {
+    EXPECT_NE(std::string(e.what()).find("copies"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(doc->to_string(), before);
+}
+
 TEST_F(CloneTest, CommandsOfTheSourceActOnTheCopy) {
   auto doc = load("<path id='a' d='M 0,0 H 10' style='fill:none;stroke:#ff0000'/><use id='c' xlink:href='#a' y='40'/>");
   {
