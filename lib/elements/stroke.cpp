@@ -7,6 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "elements/ripple_stitch.hpp"
 #include "exceptions.hpp"
 #include "geos/errors.hpp"
 #include "marker.hpp"
@@ -521,7 +522,19 @@ StitchGroup Stroke::manual_stitch_group(const std::vector<Point>& path) const {
 }
 
 std::vector<StitchGroup> Stroke::ripple_stitch_groups() const {
-  fatal(_("Ripple stitch is not available yet."));
+  std::vector<Point> points = ripple_stitch(*this);
+  check_stitch_count(static_cast<double>(points.size()));
+  StitchGroup group;
+  group.color = color();
+  group.lock_stitches = lock_stitches();
+  group.force_lock_stitches = get_boolean_param("force_lock_stitches", false).value_or(false);
+  group.add_stitches(points, StitchTags{"ripple_stitch"});
+  if (group.stitches.empty()) return {};
+  const auto bean = bean_stitch_repeats();
+  if (std::any_of(bean.begin(), bean.end(), [](long long r) { return r != 0; })) {
+    group.stitches = do_bean_repeats(group.stitches);
+  }
+  return {std::move(group)};
 }
 
 std::vector<StitchGroup> Stroke::to_stitch_groups(const StitchGroup*, const EmbroideryElement*) {

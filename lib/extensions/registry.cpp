@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "extensions/auto_run.hpp"
+#include "extensions/auto_satin.hpp"
 #include "extensions/batch_lettering.hpp"
 #include "extensions/break_apart.hpp"
 #include "extensions/commands_scale_symbols.hpp"
@@ -38,6 +40,8 @@ namespace velunda {
 const std::vector<CommandEntry>& extensions() {
   static const std::vector<CommandEntry> table = [] {
     std::vector<CommandEntry> t = {
+        command_entry<AutoRun>(),
+        command_entry<AutoSatin>(),
         command_entry<BatchLettering>(),
         command_entry<BreakApart>(),
         command_entry<CommandsScaleSymbols>(),

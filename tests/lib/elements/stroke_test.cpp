@@ -536,19 +536,6 @@ TEST(StrokeValidation, MultipleGuideLinesWarnForRipple) {
   EXPECT_FALSE(d.stroke("one")->get_anchor_line().has_value());
 }
 
-TEST(StrokeFailures, RippleIsNotAvailableYet) {
-  auto d = design(path("M 0,0 L 10,0", "velunda:stroke_method='ripple_stitch'"));
-  try {
-    stitch(d);
-    FAIL() << "ripple stitch should stop the element";
-  } catch (const VelundaException& e) {
-    std::string text = e.what();
-    EXPECT_EQ(text.rfind("p: ", 0), 0u) << text;
-    EXPECT_NE(text.find("Ripple stitch"), std::string::npos) << text;
-    EXPECT_NE(text.find("not available yet"), std::string::npos) << text;
-  }
-}
-
 TEST(StrokeFailures, AbsurdCountsStopWithAMessage) {
   const char* cases[] = {
       "velunda:repeats='1000000000'",
