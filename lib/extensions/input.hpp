@@ -36,8 +36,9 @@ StitchPlan pattern_to_stitch_plan(const embroidery::Pattern& pattern, std::strin
 
 // A new SVG document with the machine file's stitches rendered into its
 // stitch plan layer (command symbols only with `import_commands`
-// "symbols"), the page sized to twice the design's extents and the layer
-// moved so that the design's origin is the page centre. A path that is not
+// "symbols"), the page sized to the design's bounding box and the layer
+// moved so that the design lies on it (a design centred on its origin has
+// the origin in the page centre). A path that is not
 // an existing file ends the process with status 1 (SystemExit) after the
 // message; a file the library cannot read is a UsageError.
 std::unique_ptr<host::Document> generate_stitch_plan(const std::string& embroidery_file,

@@ -157,6 +157,23 @@ TEST_F(InputTest, UnreadableFileIsAUsageError) {
   EXPECT_NE(r.err.find("broken.pes"), std::string::npos) << r.err;
 }
 
+TEST_F(InputTest, FileWithoutStitchesSaysSo) {
+  // Headerless formats read an empty file as a design without records; a
+  // design of jumps and colour changes only holds nothing to draw either.
+  for (const char* name : {"empty.exp", "empty.tap", "empty.10o", "empty.100", "empty.mit", "jumps.exp"}) {
+    const path file = dir_->path() / name;
+    std::ofstream stream(file, std::ios::binary);
+    if (std::string(name) == "jumps.exp") stream << std::string("\x80\x04\x10\x10\x80\x01\x00\x00", 8);
+    stream.close();
+    Input input;
+    RunResult r = run_in_process(input, {file.string()});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_NE(r.err.find("holds no stitches"), std::string::npos) << name << ": " << r.err;
+    EXPECT_NE(r.err.find(name), std::string::npos) << name << ": " << r.err;
+  }
+}
+
 TEST(InputSamples, EveryReadableSampleOpensAsAnSvgDocument) {
   const path samples = path(VELUNDA_SHARED_DIR) / "samples";
   if (!testing::fs::is_directory(samples)) GTEST_SKIP() << "no samples";

@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PointLists,
                              PointListCase{"jump_splits", "..j..", false, {{0, 10}, {30, 40}}},
                              // A trim that arrives before any point of the run is a point.
                              PointListCase{"leading_trim_is_a_point", "t.", true, {{0, 10}}},
-                             PointListCase{"single_stitch_run_dropped", ".t..", true, {{20, 30}}},
+                             PointListCase{"single_stitch_run_kept", ".t..", true, {{0}, {20, 30}}},
                              PointListCase{"stops_and_colour_changes_skipped", ".s.c", true, {{0, 20}}},
                              PointListCase{"empty_block", "", true, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
