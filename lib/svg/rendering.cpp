@@ -52,7 +52,11 @@ void add_instruction(host::Element path, const std::vector<Point>& points, const
                      bool visual_commands) {
   if (visual_commands) {
     geos::Geometry shape = point_list_shape(points);
-    add_commands(path, shape, {command});
+    // The symbol goes around the run's convex hull: where the run is a
+    // line that is the same place, and growing a long zig-zag run itself
+    // costs more than all the rest of drawing a machine file.
+    const Point position = get_command_pos(shape.convex_hull(), 0, 1, 10.0);
+    add_commands(path, shape, {command}, position);
   } else {
     path.set(VELUNDA_ATTRIBS.at(command + "_after"), "true");
   }

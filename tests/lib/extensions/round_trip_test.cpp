@@ -120,16 +120,6 @@ TEST(RoundTrip, EveryWrittenSampleKeepsItsStitchesTrimsStopsAndColours) {
     if (!saved) continue;
     const Sewing again = sewing_of(*saved);
     ++checked;
-    if (const char* dump = std::getenv("DUMP"); dump && name == dump) {
-      for (const auto* s : {&original, &again}) {
-        std::cerr << "----\n";
-        for (std::size_t i = 0; i < s->stitches.size(); ++i) {
-          if (auto e = s->events.find(i); e != s->events.end()) std::cerr << "[" << describe(e->second) << "] ";
-          std::cerr << s->stitches[i].first << "," << s->stitches[i].second << " ";
-        }
-        std::cerr << "\n";
-      }
-    }
 
     // The same needle penetrations, within one step of the file.
     EXPECT_EQ(again.stitches.size(), original.stitches.size());

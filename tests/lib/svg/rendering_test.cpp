@@ -103,6 +103,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, PointLists,
 
 // ------------------------------------------------------------ simple rendering
 
+TEST(RenderStitchPlan, RunOfOneStitchIsALineOfNoLength) {
+  // A tack between two trims is a stitch of the design: drawn as a dot that
+  // is stitched again as that one stitch.
+  auto doc = load("<g id='layer1' inkscape:groupmode='layer'/>");
+  StitchPlan plan;
+  plan.add_color_block(block_of(".t..", ThreadColor("#ff0000")));
+  host::Element layer = render_stitch_plan(doc->root(), plan, false, false);
+  std::vector<host::Element> paths = paths_below(layer.first_child());
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[0].get("d"), "M0 5 0 5");
+  EXPECT_EQ(paths[0].get("velunda:trim_after"), "true");
+  EXPECT_EQ(paths[1].get("d"), "M20 5 30 5");
+}
+
 TEST(RenderStitchPlan, SimpleLayerGroupsAndPaths) {
   auto doc = load("<g id='layer1' inkscape:groupmode='layer'/>");
   StitchPlan plan;
