@@ -1,11 +1,16 @@
 #include "extensions/entry.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "debug/config.hpp"
@@ -24,13 +29,53 @@ namespace velunda {
 
 namespace {
 
-void write_fd(int fd, const std::string& bytes) {
+// Writes all of `bytes`; the error number of the failure otherwise (0 on
+// success).
+int write_fd(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     done += static_cast<std::size_t>(n);
   }
+  return 0;
+}
+
+// Set when the process started without a standard output.
+bool standard_output_closed = false;
+
+// A standard stream the process was started without would be taken by the
+// next file the program opens, and the result or the messages written into
+// that file. Each one missing is held by the null device instead; a missing
+// standard output is remembered, because the result then has nowhere to go.
+void reserve_standard_streams() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) standard_output_closed = true;
+    const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
+}
+
+// The result of a command is the file the user saves or the document the
+// editor takes back: when it cannot be written (a full disk, a closed
+// standard output) the run has failed, and says so.
+int write_result(const std::string& bytes) {
+  const int error = standard_output_closed ? EBADF : write_fd(STDOUT_FILENO, bytes);
+  if (error == 0) return 0;
+  std::string message = _("Error writing to %(path)s: %(error)s");
+  const std::pair<std::string_view, std::string> fields[] = {{"%(path)s", _("standard output")},
+                                                             {"%(error)s", std::strerror(error)}};
+  for (const auto& [field, value] : fields) {
+    if (std::size_t at = message.find(field); at != std::string::npos) message.replace(at, field.size(), value);
+  }
+  std::cerr << message << std::endl;
+  return 1;
 }
 
 std::string no_arguments_message() {
@@ -73,6 +118,7 @@ int run_command_handled(CommandRun& command, const std::vector<std::string>& arg
 }
 
 int run_velunda(int argc, char** argv) {
+  reserve_standard_streams();
   std::vector<std::string> args(argv + 1, argv + argc);
 
   // 1. A configuration in the old format is refused outright.
@@ -152,12 +198,11 @@ int run_velunda(int argc, char** argv) {
   if (switches.debugger_attached || switches.debug_type != "none") {
     std::ostringstream out;
     command->run(command_args, out);
-    write_fd(STDOUT_FILENO, out.str());
-    return 0;
+    return write_result(out.str());
   }
   std::string output;
   int status = run_command_handled(*command, command_args, output);
-  if (status == 0 && !output.empty()) write_fd(STDOUT_FILENO, output);
+  if (status == 0 && !output.empty()) status = write_result(output);
   return status;
 }
 

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <ostream>
 
 #include "embroidery/embroidery.hpp"
@@ -43,6 +45,33 @@ void append_utf8(std::string& out, unsigned long code) {
     out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The drawing is the machine's stitches, each one meant, and is stitched
+// again as it is drawn: a second penetration in the same hole (a tie-in)
+// must not be taken for a duplicate, so the paths get a negative minimum
+// stitch length, which keeps every stitch. A run of one stitch is drawn as
+// a line from that stitch to itself and keeps the ordinary minimum, which
+// makes it one stitch again. The paths carry the threads' own colours, also
+// those too light to be seen well on white.
+void keep_every_stitch(host::Element layer, const StitchPlan& plan) {
+  std::vector<host::Element> groups = layer.child_list();
+  for (std::size_t i = 0; i < groups.size() && i < plan.color_blocks.size(); ++i) {
+    const ThreadColor color = plan.color_blocks[i].color.value_or(ThreadColor());
+    const std::string drawn = "stroke: " + color.visible_on_white().to_hex_str() + ";";
+    const std::string exact = "stroke: " + color.to_hex_str() + ";";
+    for (host::Element path : groups[i].child_list()) {
+      if (!path.is(host::Tag::Path)) continue;
+      std::string style = path.get("style", "");
+      if (std::size_t at = style.find(drawn); at != std::string::npos && drawn != exact) {
+        path.set("style", style.replace(at, drawn.size(), exact));
+      }
+      std::istringstream d(path.get("d", "").substr(1));
+      std::vector<std::string> numbers{std::istream_iterator<std::string>(d), std::istream_iterator<std::string>()};
+      const bool one_stitch = numbers.size() == 4 && numbers[0] == numbers[2] && numbers[1] == numbers[3];
+      if (!one_stitch) path.set(VELUNDA_ATTRIBS.at("min_stitch_length_mm"), "-1");
+    }
   }
 }
 
@@ -94,6 +123,9 @@ StitchPlan pattern_to_stitch_plan(const embroidery::Pattern& pattern, std::strin
       if (record.command == Command::STITCH) current->add_stitch(Point{record.x * scale, record.y * scale});
       if (current->empty()) continue;
       if (record.command == Command::TRIM) {
+        // Files cut more than once in a row (several trim records before a
+        // move); a second trim would be drawn as a stitch of its own.
+        if (current->last_stitch()->trim) continue;
         if (split_only) {
           current = &plan.new_color_block(color);
         } else {
@@ -129,10 +161,20 @@ std::unique_ptr<host::Document> generate_stitch_plan(const std::string& embroide
     throw UsageError(format_text(_("Cannot read the embroidery file %s: %s"), {embroidery_file, e.what()}));
   }
   const StitchPlan plan = pattern_to_stitch_plan(pattern, import_commands);
+  // Headerless formats read an empty or truncated file as a design without
+  // records; a blank page would hide that nothing was found.
+  if (plan.num_stitches() == 0) {
+    throw UsageError(format_text(_("The embroidery file %s holds no stitches."), {embroidery_file}));
+  }
 
-  const auto [extent_x, extent_y] = plan.extents();
-  const std::string width = host::format_number(2 * extent_x);
-  const std::string height = host::format_number(2 * extent_y);
+  // The page is the design's bounding box. For a design centred on its
+  // origin (most machine files) that puts the origin in the page centre;
+  // formats whose origin is a corner of the design (PES, PEC) or wherever
+  // the machine started would otherwise leave the design in one corner of
+  // a page four times its size, or off it.
+  const auto [min_x, min_y, max_x, max_y] = plan.bounding_box();
+  const std::string width = host::format_number(max_x - min_x);
+  const std::string height = host::format_number(max_y - min_y);
   std::unique_ptr<host::Document> document = host::Document::create();
   host::Element svg = document->root();
   svg.set("width", width);
@@ -140,11 +182,13 @@ std::unique_ptr<host::Document> generate_stitch_plan(const std::string& embroide
   svg.set("viewBox", "0 0 " + width + " " + height);
 
   host::Element layer = render_stitch_plan(svg, plan, false, import_commands == "symbols");
+  keep_every_stitch(layer, plan);
   // The serialiser escapes the name; it is not escaped here a second time.
   layer.set(INKSCAPE_LABEL, fs::path(embroidery_file).filename().string());
   layer.remove_attribute("id");
   layer.set("transform",
-            "translate(" + host::format_number(extent_x) + ", " + host::format_number(extent_y) + ")");
+            "translate(" + host::format_number(0.0 - min_x) + ", " + host::format_number(0.0 - min_y) +
+                ")");
   return document;
 }
 

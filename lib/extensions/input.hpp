@@ -31,13 +31,17 @@ class Input : public CommandRun {
 // "none", trims and stops only split colour blocks; otherwise a trim is a
 // trim stitch and a stop a stop stitch that also starts a new block of the
 // same thread. Empty blocks are dropped, and so is a stop at the very end.
-// Commands before the first stitch of a block are ignored.
+// Commands before the first stitch of a block are ignored, and so is a trim
+// right after a trim.
 StitchPlan pattern_to_stitch_plan(const embroidery::Pattern& pattern, std::string_view import_commands = "symbols");
 
 // A new SVG document with the machine file's stitches rendered into its
 // stitch plan layer (command symbols only with `import_commands`
-// "symbols"), the page sized to twice the design's extents and the layer
-// moved so that the design's origin is the page centre. A path that is not
+// "symbols"), the page sized to the design's bounding box and the layer
+// moved so that the design lies on it (a design centred on its origin has
+// the origin in the page centre). The paths keep every stitch when they are
+// stitched again (a negative minimum stitch length) and carry the threads'
+// exact colours. A file without stitches is a UsageError. A path that is not
 // an existing file ends the process with status 1 (SystemExit) after the
 // message; a file the library cannot read is a UsageError.
 std::unique_ptr<host::Document> generate_stitch_plan(const std::string& embroidery_file,

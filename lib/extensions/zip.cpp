@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <fstream>
 #include <iostream>
@@ -44,16 +45,18 @@ void write_text_file(const fs::path& path, const std::string& text) {
   if (!file) throw std::runtime_error("cannot write " + path.string());
 }
 
-// The base name of the files in the archive: the custom name when given,
-// reduced to a plain file name so that nothing is written outside the
-// archive's directory.
+}  // namespace
+
 std::string archive_base_name(const std::string& custom, const std::string& document_base) {
-  const std::string name = fs::path(custom).filename().string();
+  // Both separators count: an archive made here is unpacked on Windows too,
+  // where a backslash in an entry name makes folders. A drive prefix ("C:")
+  // would name another disk there.
+  const std::size_t separator = custom.find_last_of("/\\");
+  std::string name = separator == std::string::npos ? custom : custom.substr(separator + 1);
+  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) name.erase(0, 2);
   if (name.empty() || name == "." || name == "..") return document_base;
   return name;
 }
-
-}  // namespace
 
 std::vector<embroidery::FormatInfo> zip_formats() {
   std::vector<embroidery::FormatInfo> formats;
@@ -183,7 +186,9 @@ void Zip::effect() {
     files.push_back(write_png(plan, directory.path() / (base + "_simple.png"), false, line_width,
                               options.integer("dpi-simple")));
   }
-  if (files.empty()) std::cerr << _("No embroidery file formats selected.") << "\n";
+  // An archive without entries would be saved under the user's file name
+  // as if the export had worked.
+  if (files.empty()) throw UsageError(_("No embroidery file formats selected."));
 
   const std::string archive = make_zip_archive(files);
   out_->write(archive.data(), static_cast<std::streamsize>(archive.size()));

@@ -33,6 +33,11 @@ class Zip : public VelundaExtension {
 // library's order.
 std::vector<embroidery::FormatInfo> zip_formats();
 
+// The base name of the files in the archive: the custom name reduced to a
+// plain file name (whatever follows the last slash or backslash, without a
+// drive prefix), else the document's base name.
+std::string archive_base_name(const std::string& custom, const std::string& document_base);
+
 // The bytes of a ZIP archive holding each file under its own file name, in
 // the order given (an empty archive for no files). std::runtime_error when
 // a file cannot be added.

@@ -8,6 +8,7 @@
 #include "exceptions.hpp"
 #include "i18n.hpp"
 #include "utils/units.hpp"
+#include "stitch_plan/stitch_length.hpp"
 #include "stitch_plan/stitch_plan.hpp"
 
 namespace velunda {
@@ -61,10 +62,14 @@ class BlockWriter {
 
  private:
   bool keeps(const Stitch& last_kept, const Stitch& s) const {
-    if (last_kept.jump || s.is_terminator() || (s.tags.bits() & lock_bit_) != 0) return true;
+    // The jump after a trim, stop or colour change is where sewing starts
+    // again; it is kept even in the same hole, and with it the stitch there.
+    if (last_kept.jump || (s.jump && last_kept.is_terminator()) || s.is_terminator() ||
+        (s.tags.bits() & lock_bit_) != 0)
+      return true;
     double minimum =
         (s.min_stitch_length && *s.min_stitch_length != 0.0) ? *s.min_stitch_length : min_stitch_len_;
-    return last_kept.distance(s) > minimum;
+    return keeps_stitch_length(last_kept.distance(s), minimum);
   }
 
   // Room for `more` stitches, growing geometrically so that a block built

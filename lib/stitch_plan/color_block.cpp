@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "stitch_plan/stitch_length.hpp"
 #include "utils/units.hpp"
 
 namespace velunda {
@@ -90,11 +91,12 @@ void ColorBlock::filter_duplicate_stitches(std::optional<double> min_stitch_len_
   for (std::size_t i = 1; i < stitches.size(); ++i) {
     const Stitch& last = stitches[kept - 1];
     const Stitch& s = stitches[i];
-    bool keep = last.jump || s.is_terminator() || (s.tags.bits() & lock_bit) != 0;
+    bool keep = last.jump || (s.jump && last.is_terminator()) || s.is_terminator() ||
+                (s.tags.bits() & lock_bit) != 0;
     if (!keep) {
       double minimum =
           (s.min_stitch_length && *s.min_stitch_length != 0.0) ? *s.min_stitch_length : global_min;
-      keep = last.distance(s) > minimum;
+      keep = keeps_stitch_length(last.distance(s), minimum);
     }
     if (keep) {
       if (kept != i) stitches[kept] = std::move(stitches[i]);

@@ -65,9 +65,9 @@ class ColorBlock {
 
   // Removes stitches too close to the previous kept one (`min_stitch_len_mm`
   // in millimetres, absent meaning 0.1): a stitch's own minimum wins over
-  // the global one; the first stitch, stitches after a jump, commands and
-  // lock stitches are always kept. A stitch at exactly the minimum distance
-  // is removed.
+  // the global one; the first stitch, stitches after a jump, a jump after a
+  // command, commands and lock stitches are always kept. A stitch at exactly the
+  // minimum distance is kept (see keeps_stitch_length).
   void filter_duplicate_stitches(std::optional<double> min_stitch_len_mm = std::nullopt);
 
   // The stitches repeated once per offset with a trim between the copies;

@@ -52,7 +52,11 @@ void add_instruction(host::Element path, const std::vector<Point>& points, const
                      bool visual_commands) {
   if (visual_commands) {
     geos::Geometry shape = point_list_shape(points);
-    add_commands(path, shape, {command});
+    // The symbol goes around the run's convex hull: where the run is a
+    // line that is the same place, and growing a long zig-zag run itself
+    // costs more than all the rest of drawing a machine file.
+    const Point position = get_command_pos(shape.convex_hull(), 0, 1, 10.0);
+    add_commands(path, shape, {command}, position);
   } else {
     path.set(VELUNDA_ATTRIBS.at(command + "_after"), "true");
   }
@@ -75,7 +79,7 @@ std::vector<std::vector<Point>> color_block_to_point_lists(const ColorBlock& col
   std::vector<std::vector<Point>> point_lists;
   std::vector<Point> current;
   auto end_run = [&] {
-    if (current.size() >= 2) point_lists.push_back(std::move(current));
+    if (!current.empty()) point_lists.push_back(std::move(current));
     current.clear();
   };
   for (const Stitch& stitch : color_block) {
@@ -121,6 +125,9 @@ void color_block_to_paths(const ColorBlock& color_block, host::Element svg, host
   for (std::vector<Point>& points : color_block_to_point_lists(color_block, render_jumps)) {
     if (path) add_instruction(path, previous_points, "trim", visual_commands);
 
+    // A run of one stitch (a tack between two trims) is a line of no
+    // length: drawn as a dot, and stitched again as that one stitch.
+    if (points.size() == 1) points.push_back(points.front());
     std::string d = "M";
     for (std::size_t i = 0; i < points.size(); ++i) {
       if (i) d += ' ';

@@ -33,8 +33,8 @@ std::string shortest_number(double value);
 
 // The runs of stitches of a block that are drawn as one line each: a trim
 // ends a run (and so does a jump unless jumps are rendered); jumps, colour
-// changes and stops are never points; runs of fewer than 2 points are
-// dropped.
+// changes and stops are never points. A run of one point is kept: it is a
+// stitch of the design like any other.
 std::vector<std::vector<Point>> color_block_to_point_lists(const ColorBlock& color_block,
                                                            bool render_jumps = true);
 
@@ -43,7 +43,8 @@ std::vector<std::vector<Point>> color_block_to_point_lists(const ColorBlock& col
 // turned along it.
 std::string realistic_stitch(const Point& start, const Point& end);
 
-// Appends one path per run to `destination`, with trim and stop
+// Appends one path per run to `destination` (a run of one stitch as a line
+// of no length from that stitch to itself), with trim and stop
 // instructions as command symbols (`visual_commands`) or as attributes.
 void color_block_to_paths(const ColorBlock& color_block, host::Element svg, host::Element destination,
                           bool visual_commands = true, bool render_jumps = true, double line_width = 0.4);

@@ -166,7 +166,12 @@ ThreadColor ThreadColor::with_lightness(double lightness) const {
 }
 
 ThreadColor ThreadColor::visible_on_white() const {
-  return with_lightness(std::min(lightness(), 0.85));
+  // Only too light colours change: a trip through lightness and back can be
+  // one step off in a channel, and drawings made from machine files are
+  // stitched again in the colour they are drawn in.
+  const double l = lightness();
+  if (l <= 0.85) return *this;
+  return with_lightness(0.85);
 }
 
 ThreadColor ThreadColor::visible_on_background(const ThreadColor& background) const {

@@ -141,6 +141,11 @@ private:
         int min_steps = 1;
         if (pending_trim_ && p_.trim == TrimStyle::JUMP_RUN) min_steps = std::max(1, s_.jumps_per_trim);
         if (x == px_ && y == py_ && min_steps == 1) return;
+        if (p_.trim_before_travel && p_.trim == TrimStyle::COMMAND && !out_.stitches.empty() &&
+            out_.stitches.back().command == Command::STITCH) {
+            trim_now();
+            sewn_since_trim_ = false;
+        }
         split_move(x, y, max_jump_, Command::JUMP, Command::JUMP, min_steps);
         pending_trim_ = false;
     }

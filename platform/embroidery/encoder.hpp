@@ -28,6 +28,10 @@ struct EncoderProfile {
     ThreadChange thread_change = ThreadChange::COLOR_CHANGE;
     bool has_stop = false;       // false: STOP becomes a change to the same thread
     int max_color_blocks = 0;    // 0: no limit
+    // The format's only move record is one that some readers take for a
+    // stitch (VP3): the thread is cut before every travel away from sewn
+    // stitches, so that a move never drags thread, whoever reads it.
+    bool trim_before_travel = false;
 };
 
 // Throws TooManyColorChangesError when the result has more colour blocks

@@ -31,7 +31,7 @@ constexpr EncoderProfile TAJIMA{121, 121, TrimStyle::JUMP_RUN, ThreadChange::COL
 constexpr EncoderProfile EXP_PROFILE{127, 127, TrimStyle::COMMAND, ThreadChange::COLOR_CHANGE, false, 0};
 constexpr EncoderProfile JEF_PROFILE{127, 127, TrimStyle::COMMAND, ThreadChange::COLOR_CHANGE, false, 0};
 constexpr EncoderProfile PEC_PROFILE{2047, 2047, TrimStyle::COMMAND, ThreadChange::COLOR_CHANGE, false, 255};
-constexpr EncoderProfile VP3_PROFILE{127, 32767, TrimStyle::COMMAND, ThreadChange::COLOR_CHANGE, false, 255};
+constexpr EncoderProfile VP3_PROFILE{127, 32767, TrimStyle::COMMAND, ThreadChange::COLOR_CHANGE, false, 255, true};
 constexpr EncoderProfile XXX_PROFILE{124, 124, TrimStyle::COMMAND, ThreadChange::COLOR_CHANGE, false, 0};
 constexpr EncoderProfile U01_PROFILE{127, 127, TrimStyle::COMMAND, ThreadChange::NEEDLE_SET, true, 0};
 constexpr EncoderProfile TBF_PROFILE{127, 127, TrimStyle::COMMAND, ThreadChange::NEEDLE_SET, true, 255};

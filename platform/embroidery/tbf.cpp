@@ -122,7 +122,12 @@ VELUNDA_EMB_READER(read_tbf) {
         }
         switch (ctrl) {
         case 0x80: out.add_stitch_absolute(Command::STITCH, x, y); break;
-        case 0x90: out.add_stitch_absolute(Command::JUMP, x, y); break;
+        case 0x90:
+            // A jump that goes nowhere is the trim mark: Tajima's software
+            // puts it after every needle change and before the moves the
+            // same design's other formats cut the thread for.
+            out.add_stitch_absolute(dx == 0 && dy == 0 ? Command::TRIM : Command::JUMP, x, y);
+            break;
         case 0x86: out.add_stitch_absolute(Command::TRIM, x, y); break;
         case 0x40: out.add_stitch_absolute(Command::STOP, x, y); break;
         case 0x81: {

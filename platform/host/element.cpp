@@ -316,8 +316,29 @@ namespace {
 
 Element inserted(xmlNode* node) {
   detail::reconcile_namespaces(node);
-  if (Document* d = document_of(node)) d->note_structure_changed();
-  return Element(node);
+  Document* d = document_of(node);
+  if (!d) return Element(node);
+  // The id index takes the new ids in rather than being rebuilt from the
+  // whole document at the next look-up: a command that adds an element and
+  // asks for a fresh id, over and over, would otherwise take time growing
+  // with the square of the document. A new style sheet, or an id that is
+  // already taken, still rebuilds everything.
+  Element element(node);
+  bool style_sheet = false;
+  std::vector<std::pair<Element, std::string>> ids;
+  element.walk(
+      [&](Element e) {
+        if (e.is(Tag::StyleSheet)) style_sheet = true;
+        if (std::optional<std::string> id = e.id()) ids.emplace_back(e, std::move(*id));
+        return true;
+      },
+      true);
+  if (style_sheet) {
+    d->note_structure_changed();
+  } else {
+    for (const auto& [e, id] : ids) d->note_id_set(e, "", id);
+  }
+  return element;
 }
 
 xmlNode* take(Element element, xmlNode* target) {
@@ -426,6 +447,8 @@ Element Element::replace_with(OwnedElement&& replacement) const {
   std::vector<Element> updated(selection.begin(), selection.end());
   xmlReplaceNode(node_, node);
   Element result = inserted(node);
+  // The replaced subtree's ids leave the document.
+  document().note_structure_changed();
   selection.clear();
   for (Element& e : updated) selection.add(e == *this ? result : e);
   xmlFreeNode(node_);

@@ -119,6 +119,28 @@ TEST(Entry, CommandWritesTheEditedDocument) {
   EXPECT_LT(r.out.find("id=\"b\""), r.out.find("id=\"a\"")) << r.out;
 }
 
+TEST(Entry, ResultThatCannotBeWrittenIsAFailure) {
+  // A full disk and a closed standard output, for an edited document and for
+  // a machine file: the result is lost, so the run must not look successful.
+  auto doc = write_temp("lost.svg", SMALL_SVG);
+  const std::string design = (fs::path(VELUNDA_TEST_DIR) / "fixtures" / "strokes.svg").string();
+  const std::string commands[] = {"--extension=reorder --id=b --id=a " + doc.string(),
+                                  "--extension=output --format=dst " + design};
+  for (const std::string& args : commands) {
+    for (const char* redirect : {">/dev/full", ">&-"}) {
+      fs::path err = temp_path("lost-err");
+      std::string cmd = std::string(VELUNDA_BINARY_DIR) + "/bin/velunda " + args + " " + redirect + " 2>" +
+                        err.string();
+      int raw = std::system(cmd.c_str());
+      ASSERT_TRUE(WIFEXITED(raw)) << cmd;
+      EXPECT_EQ(WEXITSTATUS(raw), 1) << cmd;
+      const std::string message = read_file(err);
+      EXPECT_NE(message.find("Error writing to standard output: "), std::string::npos) << cmd << "\n" << message;
+      fs::remove(err);
+    }
+  }
+}
+
 namespace {
 
 class RaisingCommand : public VelundaExtension {

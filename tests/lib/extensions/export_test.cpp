@@ -228,13 +228,35 @@ TEST_F(ExportTest, ZipCustomNameStaysInsideTheArchiveDirectory) {
   EXPECT_EQ(entries[0].name, "rose.exp");
 }
 
-TEST_F(ExportTest, ZipWithoutFormatsIsAnEmptyArchiveWithAMessage) {
+TEST_F(ExportTest, ZipWithoutFormatsWritesNothingAndFails) {
+  // An empty archive on standard output would be saved as the user's file.
+  for (std::vector<std::string> args : {std::vector<std::string>{design},
+                                        std::vector<std::string>{"--format-threadlist=true", design}}) {
+    Zip zip;
+    RunResult r = run_in_process(zip, args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("No embroidery file formats selected.\n"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(ZipNames, CustomNamesBecomePlainFileNamesUnderBothSeparators) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"rose", "rose"},           {"../../rose", "rose"},    {"..\\..\\win", "win"},
+      {"a/b\\c", "c"},            {"C:evil", "evil"},        {"C:\\x\\y", "y"},
+      {"..", "strokes"},          {"dir/..", "strokes"},     {"a\\", "strokes"},
+      {"", "strokes"},            {"rose & co", "rose & co"},
+  };
+  for (const auto& [custom, expected] : cases) EXPECT_EQ(archive_base_name(custom, "strokes"), expected) << custom;
+}
+
+TEST_F(ExportTest, ZipBackslashNameIsStoredAsAPlainName) {
   Zip zip;
-  RunResult r = run_in_process(zip, {design});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "No embroidery file formats selected.\n");
-  EXPECT_TRUE(read_zip(r.out).empty());
-  EXPECT_EQ(r.out.size(), 22u);
+  RunResult r = run_in_process(zip, {"--custom-file-name=..\\..\\win", "--format-exp=true", design});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<ZipEntry> entries = read_zip(r.out);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "win.exp");
 }
 
 TEST_F(ExportTest, ZipRepeatsTheDesignInAGrid) {

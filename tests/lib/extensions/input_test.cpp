@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "embroidery/embroidery.hpp"
 #include "export_test_support.hpp"
 #include "extensions/output.hpp"
@@ -157,6 +160,23 @@ TEST_F(InputTest, UnreadableFileIsAUsageError) {
   EXPECT_NE(r.err.find("broken.pes"), std::string::npos) << r.err;
 }
 
+TEST_F(InputTest, FileWithoutStitchesSaysSo) {
+  // Headerless formats read an empty file as a design without records; a
+  // design of jumps and colour changes only holds nothing to draw either.
+  for (const char* name : {"empty.exp", "empty.tap", "empty.10o", "empty.100", "empty.mit", "jumps.exp"}) {
+    const path file = dir_->path() / name;
+    std::ofstream stream(file, std::ios::binary);
+    if (std::string(name) == "jumps.exp") stream << std::string("\x80\x04\x10\x10\x80\x01\x00\x00", 8);
+    stream.close();
+    Input input;
+    RunResult r = run_in_process(input, {file.string()});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.out, "") << name;
+    EXPECT_NE(r.err.find("holds no stitches"), std::string::npos) << name << ": " << r.err;
+    EXPECT_NE(r.err.find(name), std::string::npos) << name << ": " << r.err;
+  }
+}
+
 TEST(InputSamples, EveryReadableSampleOpensAsAnSvgDocument) {
   const path samples = path(VELUNDA_SHARED_DIR) / "samples";
   if (!testing::fs::is_directory(samples)) GTEST_SKIP() << "no samples";
@@ -175,6 +195,45 @@ TEST(InputSamples, EveryReadableSampleOpensAsAnSvgDocument) {
     ++opened;
   }
   EXPECT_GT(opened, 0);
+}
+
+TEST(InputSamples, EveryDesignLiesOnItsPage) {
+  // PES and PEC count from a corner of the design, DST from its centre:
+  // either way every stitch is drawn on the page, which the design fills.
+  const path samples = path(VELUNDA_SHARED_DIR) / "samples";
+  int checked = 0;
+  for (const char* name : {"embroidepy__scene-brother-v6.pes", "embroidepy__scene-wilcom.PEC",
+                           "embroidepy__scene-wilcom.DST", "embroidepy__scene-premier.vp3"}) {
+    if (!testing::fs::exists(samples / name)) continue;
+    Input input;
+    RunResult r = run_in_process(input, {(samples / name).string()});
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+    auto document = host::Document::load_string(r.out);
+    host::Element svg = document->root();
+    const double width = std::stod(svg.get("width", "0")), height = std::stod(svg.get("height", "0"));
+    EXPECT_NEAR(width, 115 * MM, 1 * MM) << name;  // the scene design is 115 x 112.6 mm
+    EXPECT_NEAR(height, 112.6 * MM, 1 * MM) << name;
+    std::vector<host::Element> layers = document->xpath("//svg:g[@inkscape:groupmode='layer']");
+    ASSERT_EQ(layers.size(), 1u);
+    const host::Transform placement = host::Transform::parse(layers[0].get("transform", ""));
+    double min_x = 1e9, min_y = 1e9, max_x = -1e9, max_y = -1e9;
+    for (host::Element stitches : document->xpath("//svg:path[@velunda:stroke_method='manual_stitch']")) {
+      std::istringstream d(stitches.get("d", "").substr(1));
+      for (double x, y; d >> x >> y;) {
+        const host::Vector2d on_page = placement.apply(host::Vector2d{x, y});
+        min_x = std::min(min_x, on_page.x);
+        min_y = std::min(min_y, on_page.y);
+        max_x = std::max(max_x, on_page.x);
+        max_y = std::max(max_y, on_page.y);
+      }
+    }
+    EXPECT_NEAR(min_x, 0, 1e-6) << name;
+    EXPECT_NEAR(min_y, 0, 1e-6) << name;
+    EXPECT_NEAR(max_x, width, 1e-6) << name;
+    EXPECT_NEAR(max_y, height, 1e-6) << name;
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "no samples";
 }
 
 TEST(InputExecutable, ProgramWritesTheDocument) {

@@ -59,14 +59,44 @@ TEST(ColorBlock, FilterKeepsCommandsAndLockStitches) {
   EXPECT_EQ(block[3].x, 0.04);
 }
 
-TEST(ColorBlock, StitchAtExactlyTheMinimumIsDropped) {
+TEST(ColorBlock, SewingStartsAgainInTheHoleOfATrim) {
+  // A trim, then the jump and the stitch that start sewing again at the
+  // same point: both stay, or the last stitch of a design is lost.
+  ColorBlock block;
+  block.add_stitch(Point(0, 0));
+  block.add_stitch(Point(5, 0));
+  block.add_stitch(Point(5, 0), {.trim = true});
+  block.add_stitch(Point(5, 0), {.jump = true});
+  block.add_stitch(Point(5, 0));
+  block.add_stitch(Point(5.01, 0));
+  block.filter_duplicate_stitches();
+  ASSERT_EQ(block.size(), 5u);
+  EXPECT_TRUE(block[3].jump);
+  EXPECT_FALSE(block[4].jump);
+}
+
+TEST(ColorBlock, StitchAtExactlyTheMinimumIsKeptAndShorterOnesGo) {
   ColorBlock block;
   block.add_stitch(Point(0, 0));
   block.add_stitch(Point(0, 0.5 * MM));
+  block.add_stitch(Point(0, 0.9 * MM));
   block.add_stitch(Point(0, 2.0 * MM));
   block.filter_duplicate_stitches(0.5);
-  ASSERT_EQ(block.size(), 2u);
-  EXPECT_EQ(block[1].y, 2.0 * MM);
+  ASSERT_EQ(block.size(), 3u);
+  EXPECT_EQ(block[1].y, 0.5 * MM);
+  EXPECT_EQ(block[2].y, 2.0 * MM);
+}
+
+TEST(ColorBlock, MachineStepStitchesSurviveTheDefaultMinimum) {
+  // Stitches of one machine step (0.1 mm) read from a file, at coordinates
+  // whose rounding makes some of them a hair shorter than 0.1 mm in user
+  // units; duplicates still go.
+  ColorBlock block;
+  const double step = MM / 10;
+  for (int i = 0; i < 40; ++i) block.add_stitch(Point((1234 + i) * step, 567 * step));
+  block.add_stitch(Point(1273 * step, 567 * step));
+  block.filter_duplicate_stitches(0.1);
+  EXPECT_EQ(block.size(), 40u);
 }
 
 TEST(ColorBlock, EstimatedThreadOfAMetre) {

@@ -96,12 +96,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, PointLists,
                              PointListCase{"jump_splits", "..j..", false, {{0, 10}, {30, 40}}},
                              // A trim that arrives before any point of the run is a point.
                              PointListCase{"leading_trim_is_a_point", "t.", true, {{0, 10}}},
-                             PointListCase{"single_stitch_run_dropped", ".t..", true, {{20, 30}}},
+                             PointListCase{"single_stitch_run_kept", ".t..", true, {{0}, {20, 30}}},
                              PointListCase{"stops_and_colour_changes_skipped", ".s.c", true, {{0, 20}}},
                              PointListCase{"empty_block", "", true, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------ simple rendering
+
+TEST(RenderStitchPlan, RunOfOneStitchIsALineOfNoLength) {
+  // A tack between two trims is a stitch of the design: drawn as a dot that
+  // is stitched again as that one stitch.
+  auto doc = load("<g id='layer1' inkscape:groupmode='layer'/>");
+  StitchPlan plan;
+  plan.add_color_block(block_of(".t..", ThreadColor("#ff0000")));
+  host::Element layer = render_stitch_plan(doc->root(), plan, false, false);
+  std::vector<host::Element> paths = paths_below(layer.first_child());
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(paths[0].get("d"), "M0 5 0 5");
+  EXPECT_EQ(paths[0].get("velunda:trim_after"), "true");
+  EXPECT_EQ(paths[1].get("d"), "M20 5 30 5");
+}
 
 TEST(RenderStitchPlan, SimpleLayerGroupsAndPaths) {
   auto doc = load("<g id='layer1' inkscape:groupmode='layer'/>");

@@ -157,6 +157,44 @@ TEST(Encoder, UntrimmedJumpsStayBelowTheTrimThresholdWhenShort) {
     EXPECT_EQ(back.count(Command::TRIM), 0u);
 }
 
+TEST(Encoder, Vp3CutsTheThreadBeforeEveryMoveAwayFromSewing) {
+    // VP3 has no jump code: a move is an 80 01 record, which some readers
+    // take for a stitch. Short and long moves away from sewn stitches get a
+    // trim first; long stitches split into move + stitch and moves before
+    // anything was sewn do not.
+    Pattern p;
+    p.add_stitch_absolute(Command::JUMP, 10, 10);
+    p.add_stitch_absolute(Command::STITCH, 10, 10);
+    p.add_stitch_absolute(Command::STITCH, 20, 10);
+    p.add_stitch_absolute(Command::JUMP, 110, 10);  // 9 mm
+    p.add_stitch_absolute(Command::STITCH, 110, 10);
+    p.add_stitch_absolute(Command::STITCH, 120, 10);
+    p.add_stitch_absolute(Command::JUMP, 3820, 10);  // 370 mm
+    p.add_stitch_absolute(Command::STITCH, 3820, 10);
+    p.add_stitch_absolute(Command::STITCH, 3820, 200);  // a 19 mm stitch
+    p.add_command(Command::END);
+    WriteSettings s;
+    s.full_jump = true;
+    const Pattern encoded = encode_for(p, "vp3", s);
+    std::vector<Command> before_moves;
+    for (std::size_t i = 1; i < encoded.stitches.size(); ++i)
+        if (encoded.stitches[i].command == Command::JUMP) before_moves.push_back(encoded.stitches[i - 1].command);
+    const std::vector<Command> expected = {Command::TRIM, Command::TRIM, Command::STITCH};
+    EXPECT_EQ(before_moves, expected);
+
+    // In the file, every move that follows sewing follows an 80 03.
+    const auto bytes = write_bytes(p, "vp3", s);
+    const Pattern back = read(bytes, "vp3");
+    for (std::size_t i = 1; i + 1 < back.stitches.size(); ++i) {
+        if (back.stitches[i].command != Command::JUMP || back.stitches[i + 1].command != Command::STITCH) continue;
+        const double length = std::abs(back.stitches[i].x - back.stitches[i - 1].x);
+        if (length >= 90) {
+            EXPECT_EQ(back.stitches[i - 1].command, Command::TRIM) << "record " << i;
+        }
+    }
+    EXPECT_EQ(back.count(Command::STITCH), 6u);
+}
+
 TEST(Encoder, TranslateThenScale) {
     Pattern p;
     p.add_stitch_absolute(Command::STITCH, 1, 2);

@@ -1,8 +1,10 @@
 // Readers on real files saved by commercial digitizing software.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "embroidery/embroidery.hpp"
 #include "test_support.hpp"
@@ -212,6 +214,34 @@ TEST(SampleHeaders, SameDesignReadsTheSameFromDstAndPes) {
     for (std::size_t i = 0; i < n; ++i)
         if (std::abs(b[i].x - ox - a[i].x) <= 1 && std::abs(b[i].y - oy - a[i].y) <= 1) ++close;
     EXPECT_GT(close, n * 9 / 10);
+}
+
+TEST(SampleHeaders, TbfTrimsAtEveryNeedleChangeLikeItsSiblings) {
+    // Tajima's software marks a trim with a 0x90 record that does not move:
+    // after each needle change, where the same design's other formats cut
+    // the thread, and before other moves (one more in this design).
+    const auto tbf = testing::samples_dir() / "embroidepy__SCENE-WILCOM.TBF";
+    if (!std::filesystem::exists(tbf)) GTEST_SKIP() << "samples folder not available";
+    const Pattern p = read(tbf.string());
+    std::size_t changes = 0, cut_changes = 0, trims = 0;
+    bool sewn = false, changed = false;
+    for (const auto& s : p.stitches) {
+        if (s.command == Command::NEEDLE_SET && sewn) {
+            ++changes;
+            changed = true;
+        } else if (s.command == Command::TRIM && sewn) {
+            ++trims;
+            if (changed) ++cut_changes;
+            changed = false;
+        } else if (s.command == Command::STITCH) {
+            sewn = true;
+            changed = false;
+        }
+    }
+    EXPECT_EQ(changes, 2u);
+    EXPECT_EQ(cut_changes, changes);
+    EXPECT_EQ(trims, 3u);
+    EXPECT_EQ(p.count(Command::JUMP), 1u + 5u + 4u + 4u + 4u);  // the moves themselves stay jumps
 }
 
 TEST(SampleHeaders, VipColoursDecryptToThePesColours) {

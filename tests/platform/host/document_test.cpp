@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <chrono>
 
@@ -94,6 +96,35 @@ TEST(Document, LookupByIdFollowsEdits) {
   added.set("id", "c9");
   EXPECT_EQ(doc->get_element_by_id("c9"), added);
   EXPECT_FALSE(doc->get_element_by_id("u1").href_target());  // its target was removed
+}
+
+TEST(Document, LookupByIdFollowsInsertedSubtreesAndReplacements) {
+  const auto doc = Document::load_string(
+      "<svg xmlns='http://www.w3.org/2000/svg'><g id='g1'/><path id='dup'/></svg>");
+  ASSERT_TRUE(doc->get_element_by_id("g1"));  // the index is built
+  // Ids of an inserted subtree are found, and fresh ids never repeat one.
+  OwnedElement group = doc->create_element("svg:g");
+  group->set("id", "sub");
+  group->add_child("svg:path").set("id", "deep");
+  Element inserted = doc->root().append(std::move(group));
+  EXPECT_EQ(doc->get_element_by_id("deep"), inserted.first_child());
+  std::set<std::string> fresh;
+  for (int i = 0; i < 50; ++i) {
+    Element e = doc->root().add_child("svg:path");
+    e.set("id", doc->unique_id("path"));
+    EXPECT_TRUE(fresh.insert(e.get_id()).second);
+    EXPECT_EQ(doc->get_element_by_id(e.get_id()), e);
+  }
+  // A second element with a taken id, inserted before the first: the first
+  // in document order is the one found.
+  OwnedElement twin = doc->create_element("svg:rect");
+  twin->set("id", "dup");
+  Element early = doc->get_element_by_id("g1").add_previous(std::move(twin));
+  EXPECT_EQ(doc->get_element_by_id("dup"), early);
+  // A replaced subtree's ids are gone.
+  inserted.replace_with(doc->create_element("svg:circle"));
+  EXPECT_FALSE(doc->get_element_by_id("deep"));
+  EXPECT_FALSE(doc->get_element_by_id("sub"));
 }
 
 TEST(Document, UniqueIdsAvoidDocumentAndBlocklist) {
