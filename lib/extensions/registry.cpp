@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "extensions/about.hpp"
 #include "extensions/commands_scale_symbols.hpp"
 #include "extensions/duplicate_params.hpp"
+#include "extensions/element_info.hpp"
 #include "extensions/global_commands.hpp"
 #include "extensions/input.hpp"
 #include "extensions/layer_commands.hpp"
@@ -14,6 +16,7 @@
 #include "extensions/png_simple.hpp"
 #include "extensions/reorder.hpp"
 #include "extensions/selection_to_marker.hpp"
+#include "extensions/simulator.hpp"
 #include "extensions/stitch_plan_preview.hpp"
 #include "extensions/stitch_plan_preview_undo.hpp"
 #include "extensions/update_svg.hpp"
@@ -24,8 +27,10 @@ namespace velunda {
 const std::vector<CommandEntry>& extensions() {
   static const std::vector<CommandEntry> table = [] {
     std::vector<CommandEntry> t = {
+        command_entry<About>(),
         command_entry<CommandsScaleSymbols>(),
         command_entry<DuplicateParams>(),
+        command_entry<ElementInfo>(),
         command_entry<GlobalCommands>(),
         command_entry<Input>(),
         command_entry<LayerCommands>(),
@@ -38,6 +43,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<SelectionToAnchorLine>(),
         command_entry<SelectionToGuideLine>(),
         command_entry<SelectionToPattern>(),
+        command_entry<Simulator>(),
         command_entry<StitchPlanPreview>(),
         command_entry<StitchPlanPreviewUndo>(),
         command_entry<UpdateSvg>(),

@@ -27,15 +27,17 @@ bool started = false;
 // A one-shot timer that forgets its call when its owner window is gone.
 class DelayedCall : public wxTimer {
  public:
-  DelayedCall(wxWindow* owner, std::function<void()> call) : owner_(owner), call_(std::move(call)) {}
+  DelayedCall(wxWindow* owner, std::function<void()> call)
+      : owned_(owner != nullptr), owner_(owner), call_(std::move(call)) {}
   void Notify() override {
     auto call = std::move(call_);
-    bool alive = owner_ != nullptr;
+    bool alive = !owned_ || owner_ != nullptr;
     wxTheApp->ScheduleForDestruction(this);
     if (alive && call) call();
   }
 
  private:
+  bool owned_;
   wxWeakRef<wxWindow> owner_;
   std::function<void()> call_;
 };

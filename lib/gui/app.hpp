@@ -27,7 +27,7 @@ void run_until_closed(wxTopLevelWindow* window);
 void call_after(std::function<void()> call);
 
 // Runs `call` on the window thread once, `milliseconds` from now, unless
-// `owner` has been destroyed by then.
+// `owner` (when given) has been destroyed by then.
 void call_later(wxWindow* owner, int milliseconds, std::function<void()> call);
 
 // Handles pending events for about `milliseconds` (tests and benchmarks

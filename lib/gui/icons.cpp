@@ -1,6 +1,7 @@
 #include "gui/icons.hpp"
 
 #include <wx/image.h>
+#include <wx/imagpng.h>
 #include <wx/settings.h>
 
 #include <filesystem>
@@ -20,11 +21,7 @@ bool dark_appearance() {
 namespace {
 
 wxImage load_icon_image(const std::string& name) {
-  static bool handlers = [] {
-    wxInitAllImageHandlers();
-    return true;
-  }();
-  (void)handlers;
+  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   const std::filesystem::path dir = get_resource_dir("icons");
   std::filesystem::path file = dir / (name + ".png");
   if (dark_appearance()) {

@@ -359,6 +359,7 @@ void DrawingPanel::paint(wxDC& dc) {
 void DrawingPanel::on_paint(wxPaintEvent&) {
   wxAutoBufferedPaintDC dc(this);
   paint(dc);
+  ++frames_painted_;
 }
 
 wxBitmap DrawingPanel::render_to_bitmap() {

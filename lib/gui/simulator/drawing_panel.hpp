@@ -72,6 +72,8 @@ class DrawingPanel : public wxPanel {
   void build_snapshots();
   // Paints the panel to a bitmap the size of the panel.
   wxBitmap render_to_bitmap();
+  // How many times the panel was painted on screen.
+  std::size_t frames_painted() const { return frames_painted_; }
 
  private:
   struct Snapshot {
@@ -118,6 +120,7 @@ class DrawingPanel : public wxPanel {
   wxBitmap builder_;
   std::size_t builder_count_ = 0;
 
+  std::size_t frames_painted_ = 0;
   bool dragging_ = false;
   wxPoint drag_start_;
   wxPoint drag_offset_;

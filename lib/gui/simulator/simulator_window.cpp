@@ -17,6 +17,14 @@ SimulatorWindow::SimulatorWindow(wxWindow* parent, const wxSize& size, const wxC
   sizer->Add(panel_, 1, wxEXPAND);
   SetSizer(sizer);
   SetMinSize(wxSize(std::min(size.x, GetBestSize().x), std::min(size.y, GetBestSize().y)));
+  // Escape closes the window of the simulator command.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    if (event.GetKeyCode() == WXK_ESCAPE) {
+      Close();
+      return;
+    }
+    event.Skip();
+  });
   Maximize();
 }
 

@@ -97,11 +97,6 @@ ViewPanel::ViewPanel(wxWindow* parent, DrawingPanel& drawing, ControlPanel& cont
                     [this](wxColourPickerEvent& event) { set_background(event.GetColour()); });
 }
 
-ViewPanel::~ViewPanel() {
-  if (info_dialog_ != nullptr) info_dialog_->Destroy();
-  if (settings_dialog_ != nullptr) settings_dialog_->Destroy();
-}
-
 wxBitmapToggleButton* ViewPanel::add_toggle(wxWindow* box, wxSizer* sizer, const char* icon, const char* tooltip) {
   auto* button = new wxBitmapToggleButton(box, wxID_ANY, load_button_icon(icon, this));
   button->SetToolTip(text(_(tooltip)));

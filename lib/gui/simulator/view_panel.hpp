@@ -24,7 +24,6 @@ class ViewPanel : public wxScrolledWindow {
   // toggle; present: a split window's simulator, with the detach button.
   ViewPanel(wxWindow* parent, DrawingPanel& drawing, ControlPanel& controls, ViewState& view,
             std::function<void()> detach);
-  ~ViewPanel() override;
 
   void toggle_npp();
   void set_npp(bool on);
