@@ -11,16 +11,18 @@
 #include "gui/window_command.hpp"
 #include "metadata.hpp"
 #include "stitch_plan/stitch_plan.hpp"
+#include "svg/units.hpp"
 
 namespace velunda {
 
 namespace {
 
+// Stitch plans count 96 user units per inch whatever the viewBox says.
 double length_or_zero(const host::Document& document, const char* attribute) {
   const std::string text = document.root().get(attribute, "");
   if (text.empty()) return 0;
   try {
-    return document.to_user_units(text);
+    return convert_length(text);
   } catch (const std::exception&) {
     return 0;
   }

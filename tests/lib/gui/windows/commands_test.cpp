@@ -52,7 +52,8 @@ TEST_F(WindowCommandTest, SimulatorShowsTheDesignAndWritesNothing) {
 TEST_F(WindowCommandTest, PageSpecsComeFromTheNamedView) {
   auto document = host::Document::load_file(design);
   PageSpecs specs = page_specs(*document, 10, 20);
-  EXPECT_NEAR(specs.width, 100, 1e-9);
+  // 100 mm at 96 user units per inch.
+  EXPECT_NEAR(specs.width, 377.95275590551185, 1e-9);
   EXPECT_EQ(specs.page_color, "#ffffee");
   EXPECT_EQ(specs.desk_color, "#d1d1d1");
   EXPECT_EQ(specs.border_color, "#666666");
@@ -88,7 +89,7 @@ TEST_F(WindowCommandTest, ElementInfoTable) {
   EXPECT_EQ(value_of("Colors"), "2");
   EXPECT_EQ(value_of("Filter stitches smaller than (mm)"), "0.1");
   EXPECT_EQ(value_of("Type"), "Stroke");
-  EXPECT_EQ(value_of("Stroke Method"), "Running Stitch");
+  EXPECT_EQ(value_of("Stroke Method"), "Running Stitch / Bean Stitch");
   bool outline = false;
   for (const auto& [name, value] : rows) outline = outline || name == "Outline (line)";
   EXPECT_TRUE(outline);
