@@ -39,6 +39,7 @@ class WindowTest : public ::testing::Test {
     global_settings().reload(user_dir_ / "settings.json");
   }
   void TearDown() override {
+    if (!gui_started()) return;
     for (wxWindow* window : wxTopLevelWindows) window->Destroy();
     process_events(50);
     set_user_dir_override({});
