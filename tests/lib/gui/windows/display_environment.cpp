@@ -1,17 +1,16 @@
 // Window tests need an X server. Without a DISPLAY, the test program starts
-// an Xvfb of its own for its run and stops it at the end, so the tests run
-// the same from CTest, from a shell and in CI, and never touch a user's
-// display.
+// an Xvfb of its own for its run (Xvfb picks a free display number and
+// reports it, so parallel test programs never share one) and stops it at the
+// end. The tests thus run the same from CTest, from a shell and in CI, and
+// never touch a user's display.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -20,35 +19,26 @@ class XvfbEnvironment : public ::testing::Environment {
   void SetUp() override {
     const char* display = std::getenv("DISPLAY");
     if (display != nullptr && *display != '\0') return;
-    for (int number = 150; number < 250; ++number) {
-      const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-      if (std::filesystem::exists(lock)) continue;
-      const std::string name = ":" + std::to_string(number);
-      pid_ = fork();
-      if (pid_ == 0) {
-        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-      for (int wait = 0; wait < 100; ++wait) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-          pid_ = -1;
-          break;
-        }
-        if (std::filesystem::exists(socket)) {
-          setenv("DISPLAY", name.c_str(), 1);
-          return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-      }
+    int report[2];
+    if (pipe(report) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(report[0]);
+      const std::string fd = std::to_string(report[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
     }
+    close(report[1]);
+    std::string number;
+    pollfd wait_for{report[0], POLLIN, 0};
+    while (poll(&wait_for, 1, 10000) > 0) {
+      char c = 0;
+      if (read(report[0], &c, 1) != 1 || c == '\n') break;
+      number += c;
+    }
+    close(report[0]);
+    if (!number.empty()) setenv("DISPLAY", (":" + number).c_str(), 1);
   }
   void TearDown() override {
     if (pid_ <= 0) return;
