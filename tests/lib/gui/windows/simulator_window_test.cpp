@@ -85,6 +85,25 @@ TEST_F(SimulatorWindowTest, PlaysStepsAndScrubs) {
   window->Close(true);
 }
 
+TEST_F(SimulatorWindowTest, RealKeyPressesReachTheBindings) {
+  SimulatorWindow* window = open(zigzag_plan(2, 2000));
+  DrawingPanel& drawing = window->panel().drawing();
+  ASSERT_TRUE(drawing.playing());
+  // Without a window manager the keyboard follows the pointer.
+  wxUIActionSimulator input;
+  input.MouseMove(drawing.GetScreenRect().GetPosition() + wxPoint(50, 50));
+  drawing.SetFocus();
+  process_events(200);
+  input.Char('p');
+  ASSERT_TRUE(wait_for([&] { return !drawing.playing(); }));
+  const double paused_at = std::floor(drawing.simulation().current_stitch());
+  input.Char(WXK_RIGHT);
+  ASSERT_TRUE(wait_for([&] { return drawing.playing(); }));
+  input.Char(' ');
+  ASSERT_TRUE(wait_for([&] { return !drawing.playing(); }));
+  EXPECT_GE(drawing.simulation().current_stitch(), paused_at);
+}
+
 TEST_F(SimulatorWindowTest, StitchFieldTakesTypedNumbers) {
   SimulatorWindow* window = open(zigzag_plan(2, 300));
   ControlPanel& controls = window->panel().controls();
