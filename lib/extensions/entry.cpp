@@ -21,6 +21,8 @@
 #include "bug_report.hpp"
 #include "extensions/error_capture.hpp"
 #include "extensions/registry.hpp"
+#include "gui/startup_message.hpp"
+#include "gui/update_request.hpp"
 #include "host/errors.hpp"
 #include "i18n.hpp"
 #include "utils/paths.hpp"
@@ -143,7 +145,7 @@ int run_velunda(int argc, char** argv) {
 
   // 3. Nothing to do without arguments.
   if (args.empty()) {
-    std::cerr << no_arguments_message() << "\n";
+    if (!packaged || !gui::show_startup_error(no_arguments_message())) std::cerr << no_arguments_message() << "\n";
     return 1;
   }
 
@@ -194,6 +196,8 @@ int run_velunda(int argc, char** argv) {
     argv_all[0] = (executable_dir() / "velunda").string();
     return debug::run_under_profiler(switches.profiler_type, argv_all, program / config.profile_file_base);
   }
+  // Unversioned documents with embroidery settings are asked about.
+  gui::install_update_request();
   std::unique_ptr<CommandRun> command = entry->make();
   if (switches.debugger_attached || switches.debug_type != "none") {
     std::ostringstream out;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "extensions/about.hpp"
 #include "extensions/auto_run.hpp"
 #include "extensions/auto_satin.hpp"
 #include "extensions/batch_lettering.hpp"
@@ -9,6 +10,7 @@
 #include "extensions/commands_scale_symbols.hpp"
 #include "extensions/cutwork_segmentation.hpp"
 #include "extensions/duplicate_params.hpp"
+#include "extensions/element_info.hpp"
 #include "extensions/fill_to_stroke.hpp"
 #include "extensions/global_commands.hpp"
 #include "extensions/gradient_blocks.hpp"
@@ -30,6 +32,7 @@
 #include "extensions/png_simple.hpp"
 #include "extensions/reorder.hpp"
 #include "extensions/selection_to_marker.hpp"
+#include "extensions/simulator.hpp"
 #include "extensions/stitch_plan_preview.hpp"
 #include "extensions/stitch_plan_preview_undo.hpp"
 #include "extensions/update_svg.hpp"
@@ -40,6 +43,7 @@ namespace velunda {
 const std::vector<CommandEntry>& extensions() {
   static const std::vector<CommandEntry> table = [] {
     std::vector<CommandEntry> t = {
+        command_entry<About>(),
         command_entry<AutoRun>(),
         command_entry<AutoSatin>(),
         command_entry<BatchLettering>(),
@@ -47,6 +51,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<CommandsScaleSymbols>(),
         command_entry<CutworkSegmentation>(),
         command_entry<DuplicateParams>(),
+        command_entry<ElementInfo>(),
         command_entry<FillToStroke>(),
         command_entry<GlobalCommands>(),
         command_entry<GradientBlocks>(),
@@ -70,6 +75,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<SelectionToAnchorLine>(),
         command_entry<SelectionToGuideLine>(),
         command_entry<SelectionToPattern>(),
+        command_entry<Simulator>(),
         command_entry<StitchPlanPreview>(),
         command_entry<StitchPlanPreviewUndo>(),
         command_entry<UpdateSvg>(),

@@ -16,6 +16,17 @@ namespace velunda {
 
 namespace fs = std::filesystem;
 
+fs::path free_backup_name(const fs::path& file) {
+  fs::path candidate = file;
+  candidate += ".corrupt";
+  std::error_code ec;
+  for (int n = 1; fs::exists(candidate, ec); ++n) {
+    candidate = file;
+    candidate += ".corrupt." + std::to_string(n);
+  }
+  return candidate;
+}
+
 #ifdef _WIN32
 
 void write_file_atomically(const fs::path& path, std::string_view contents) {

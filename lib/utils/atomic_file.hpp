@@ -14,4 +14,8 @@ namespace velunda {
 // Throws std::system_error (and leaves `path` as it was) on failure.
 void write_file_atomically(const std::filesystem::path& path, std::string_view contents);
 
+// The first name of the form <file>.corrupt, <file>.corrupt.1, ... that is
+// free: where an unreadable file is kept before a new one replaces it.
+std::filesystem::path free_backup_name(const std::filesystem::path& file);
+
 }  // namespace velunda

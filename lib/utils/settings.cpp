@@ -13,22 +13,6 @@ namespace velunda {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The first free name of the form settings.json.corrupt[.N].
-fs::path free_backup_name(const fs::path& file) {
-  fs::path candidate = file;
-  candidate += ".corrupt";
-  std::error_code ec;
-  for (int n = 1; fs::exists(candidate, ec); ++n) {
-    candidate = file;
-    candidate += ".corrupt." + std::to_string(n);
-  }
-  return candidate;
-}
-
-}  // namespace
-
 GlobalSettings::GlobalSettings(fs::path file) : file_(std::move(file)) {
   std::lock_guard lock(mutex_);
   load_locked();

@@ -1,0 +1,21 @@
+// The About window: the logo, the version and a link to the website on one
+// page, the licence text on the other.
+#pragma once
+
+#include <wx/frame.h>
+#include <wx/notebook.h>
+
+namespace velunda::gui {
+
+inline constexpr const char* WEBSITE_URL = "https://velunda.org";
+
+class AboutWindow : public wxFrame {
+ public:
+  explicit AboutWindow(wxWindow* parent = nullptr);
+  wxNotebook& notebook() { return *notebook_; }
+
+ private:
+  wxNotebook* notebook_;
+};
+
+}  // namespace velunda::gui
