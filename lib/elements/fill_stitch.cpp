@@ -11,6 +11,8 @@
 #include <numbers>
 #include <sstream>
 
+#include "elements/fill_method.hpp"
+#include "elements/gradient.hpp"
 #include "elements/stroke.hpp"
 #include "exceptions.hpp"
 #include "geos/errors.hpp"
@@ -387,7 +389,13 @@ bool FillStitch::fill_underlay() const { return get_boolean_param("fill_underlay
 std::vector<double> FillStitch::fill_underlay_angle() const {
   const std::vector<double> fallback{angle() + std::numbers::pi / 2.0};
   auto text = get_param("fill_underlay_angle");
-  if (!text) return fallback;
+  if (!text) {
+    // A gradient's underlay runs across its rows.
+    if (fill_method() == LINEAR_GRADIENT_FILL) {
+      if (auto gradient = linear_gradient_of(*this)) return {-gradient->angle()};
+    }
+    return fallback;
+  }
   std::vector<double> angles;
   std::size_t pos = 0;
   const std::string& s = *text;  // already stripped
@@ -575,9 +583,10 @@ std::vector<StitchGroup> FillStitch::to_stitch_groups(const StitchGroup* last_st
                                                       const EmbroideryElement* next_element) {
   const std::string method = fill_method();
   if (!auto_fill() || method == LEGACY_FILL) return do_legacy_fill();
-  if (method == CIRCULAR_FILL || method == CONTOUR_FILL || method == GUIDED_FILL || method == LINEAR_GRADIENT_FILL ||
-      method == MEANDER_FILL || method == TARTAN_FILL) {
-    method_not_available(method);
+  const FillMethod* fill = find_fill_method(method);
+  if (fill == nullptr) {
+    if (method == TARTAN_FILL) method_not_available(method);
+    fill = find_fill_method(AUTO_FILL);
   }
 
   std::optional<Point> start = get_starting_point(last_stitch_group);
@@ -608,11 +617,13 @@ std::vector<StitchGroup> FillStitch::to_stitch_groups(const StitchGroup* last_st
       }
     }
     geos::Geometry expanded = fill_shape(polygon);
-    for (const auto& piece : polygons_of(expanded)) {
-      StitchGroup group = do_auto_fill(piece, start, end);
-      if (!group.stitches.empty()) groups.push_back(std::move(group));
+    std::vector<geos::GeometryView> pieces = polygons_of(expanded);
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+      FillPiece piece{pieces[index], polygon, index, start, end};
+      for (auto& group : fill->stitch(*this, piece)) groups.push_back(std::move(group));
     }
   }
+  if (keyed.size() > 1 && method == LINEAR_GRADIENT_FILL) color_sort(groups);
   return groups;
 }
 
@@ -643,6 +654,11 @@ std::vector<StitchGroup> FillStitch::do_legacy_fill() const {
 std::pair<std::vector<StitchGroup>, std::optional<Point>> FillStitch::do_underlay(const geos::GeometryView& polygon,
                                                                                   std::optional<Point> start) const {
   std::vector<StitchGroup> groups;
+  // A gradient's underlay takes the colour of its first stop.
+  ThreadColor underlay_color = color();
+  if (fill_method() == LINEAR_GRADIENT_FILL) {
+    if (auto gradient = linear_gradient_of(*this)) underlay_color = ThreadColor(gradient->stops.front().color);
+  }
   for (double underlay_angle : fill_underlay_angle()) {
     check_stop_flag();
     AutoFillParams params;
@@ -658,7 +674,7 @@ std::pair<std::vector<StitchGroup>, std::optional<Point>> FillStitch::do_underla
     params.underpath = underlay_underpath();
     params.random_seed = random_seed();
     StitchGroup group;
-    group.color = color();
+    group.color = underlay_color;
     group.lock_stitches = lock_stitches();
     group.stitches = run_auto_fill(polygon, params);
     if (group.stitches.empty()) continue;
@@ -768,6 +784,11 @@ ValidationMessages FillStitch::validation_warnings() const {
       warnings.push_back(std::make_unique<DisjointGuideLineWarning>(position));
     }
     return warnings;
+  }
+
+  if (fill_method() == LINEAR_GRADIENT_FILL && !linear_gradient_of(*this)) {
+    const Point position = outline.is_empty() ? Point(0, 0) : point_of(outline.representative_point());
+    warnings.push_back(std::make_unique<NoGradientWarning>(position));
   }
 
   if (get_style("stroke")) {

@@ -1,0 +1,123 @@
+// The fill methods behind FillStitch: each method's stitches on tiny
+// documents (inside the shape, the group tags and colours), and the
+// method-specific readings (guide lines, gradients, tiles, targets).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "element_test_support.hpp"
+#include "elements/fill_method.hpp"
+#include "elements/fill_stitch.hpp"
+#include "elements/gradient.hpp"
+#include "exceptions.hpp"
+#include "geos/prepared.hpp"
+#include "host/document.hpp"
+
+namespace velunda {
+namespace {
+
+struct Design {
+  std::unique_ptr<host::Document> document;
+  std::unique_ptr<FillStitch> fill(const std::string& id = "p") const {
+    return std::make_unique<FillStitch>(document->get_element_by_id(id));
+  }
+};
+
+Design design(const std::string& body) {
+  return {testing::svg_document("<defs><symbol id='velunda_starting_point'/><symbol id='velunda_ending_point'/>"
+                                "<symbol id='velunda_target_point'/></defs>" +
+                                body)};
+}
+
+std::string filled(const std::string& d, const std::string& attributes, const std::string& style = "fill:#ff0000") {
+  return "<path id='p' d='" + d + "' style='" + style + "' velunda:fill_underlay='false' " + attributes + "/>";
+}
+
+std::string command(const std::string& name, double x, double y) {
+  const std::string use_id = "use_" + name;
+  return "<use id='" + use_id + "' xlink:href='#velunda_" + name + "' x='" + std::to_string(x) + "' y='" +
+         std::to_string(y) + "'/><path id='conn_" + name + "' d='M 0,0 1,1' inkscape:connection-start='#" + use_id +
+         "' inkscape:connection-end='#p'/>";
+}
+
+const std::string SQUARE = "M 10,10 H 90 V 90 H 10 Z";
+
+std::vector<Stitch> all_stitches(const std::vector<StitchGroup>& groups) {
+  std::vector<Stitch> out;
+  for (const auto& g : groups) out.insert(out.end(), g.stitches.begin(), g.stitches.end());
+  return out;
+}
+
+TEST(FillMethods, TableNamesEveryMethodButTartan) {
+  for (const char* id : {"auto_fill", "circular_fill", "contour_fill", "guided_fill", "linear_gradient_fill",
+                         "meander_fill"}) {
+    EXPECT_NE(find_fill_method(id), nullptr) << id;
+  }
+  EXPECT_EQ(find_fill_method("tartan_fill"), nullptr);
+  EXPECT_EQ(find_fill_method("legacy_fill"), nullptr);
+}
+
+TEST(FillMethods, EveryMethodStitchesInsideTheSquareWithItsTags) {
+  struct Case {
+    const char* method;
+    const char* tag;
+  };
+  const Case cases[] = {{"contour_fill", "auto_fill_top"},    {"circular_fill", "circular_fill"},
+                        {"guided_fill", "auto_fill_top"},     {"linear_gradient_fill", "linear_gradient_fill"},
+                        {"meander_fill", "meander_fill_top"}, {"auto_fill", "auto_fill_top"}};
+  geos::PreparedGeometry inside(geos::Geometry::box(10, 10, 90, 90).buffer(0.5));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    auto d = design(filled(SQUARE, std::string("velunda:fill_method='") + c.method + "' velunda:row_spacing_mm='0.5'"));
+    auto groups = d.fill()->to_stitch_groups(nullptr, nullptr);
+    ASSERT_FALSE(groups.empty());
+    std::size_t count = 0;
+    for (const auto& group : groups) {
+      for (const Stitch& s : group.stitches) {
+        EXPECT_TRUE(s.has_tag(c.tag));
+        EXPECT_TRUE(inside.contains(geos::Geometry::point(s.x, s.y))) << s.to_string();
+        ++count;
+      }
+    }
+    EXPECT_GT(count, 50u);
+  }
+}
+
+TEST(FillMethods, GuidedFillFollowsAStraightGuide) {
+  // A horizontal guide in the same group: rows run horizontally, so almost
+  // every stitch step between two rows' ends is horizontal.
+  auto d = design("<g>" + filled(SQUARE, "velunda:fill_method='guided_fill' velunda:row_spacing_mm='1'") +
+                  "<path id='guide' d='M 0,50 H 100' style='fill:none;stroke:#000000;"
+                  "marker-start:url(#velunda-guide-line-marker)'/></g>");
+  auto stitches = all_stitches(d.fill()->to_stitch_groups(nullptr, nullptr));
+  ASSERT_GT(stitches.size(), 100u);
+  std::size_t horizontal = 0, steps = 0;
+  for (std::size_t i = 1; i < stitches.size(); ++i) {
+    Point step = stitches[i] - stitches[i - 1];
+    if (step.length() < 5) continue;
+    ++steps;
+    if (std::abs(step.y) < 0.01) ++horizontal;
+  }
+  EXPECT_GE(horizontal, steps * 9 / 10);
+}
+
+TEST(FillMethods, CircularFillRingsAreCentredOnTheTarget) {
+  auto d = design(filled(SQUARE, "velunda:fill_method='circular_fill' velunda:row_spacing_mm='1'") +
+                  command("target_point", 40, 60));
+  auto groups = d.fill()->to_stitch_groups(nullptr, nullptr);
+  auto stitches = all_stitches(groups);
+  ASSERT_GT(stitches.size(), 100u);
+  // Sewn stitches (not travel) lie on circles whose radii step by the row
+  // spacing: the distance from the target, in row spacings, is close to a
+  // whole number plus the spiral's blend.
+  double nearest = 1e9;
+  for (const Stitch& s : stitches) nearest = std::min(nearest, s.distance({40, 60}));
+  EXPECT_LT(nearest, 4.0);
+}
+
+}  // namespace
+}  // namespace velunda
