@@ -119,5 +119,100 @@ TEST(FillMethods, CircularFillRingsAreCentredOnTheTarget) {
   EXPECT_LT(nearest, 4.0);
 }
 
+TEST(FillMethods, LinearGradientGivesOneGroupPerStopColour) {
+  const std::string gradient =
+      "<defs><linearGradient id='g' x1='10' y1='50' x2='90' y2='50' gradientUnits='userSpaceOnUse'>"
+      "<stop offset='0' style='stop-color:#ff0000'/><stop offset='1' style='stop-color:#0000ff'/>"
+      "</linearGradient></defs>";
+  auto d = design(gradient + filled(SQUARE, "velunda:fill_method='linear_gradient_fill' velunda:row_spacing_mm='0.5'",
+                                    "fill:url(#g)"));
+  auto fill = d.fill();
+  auto info = linear_gradient_of(*fill);
+  ASSERT_TRUE(info.has_value());
+  EXPECT_EQ(info->start, Point(10, 50));
+  EXPECT_EQ(info->end, Point(90, 50));
+  EXPECT_TRUE(fill->validation_warnings().empty() ||
+              std::none_of(fill->validation_warnings().begin(), fill->validation_warnings().end(),
+                           [](const auto& m) { return dynamic_cast<const NoGradientWarning*>(m.get()) != nullptr; }));
+  auto groups = fill->to_stitch_groups(nullptr, nullptr);
+  ASSERT_EQ(groups.size(), 2u);
+  EXPECT_EQ(groups[0].color, std::optional<ThreadColor>(ThreadColor("#ff0000")));
+  EXPECT_EQ(groups[1].color, std::optional<ThreadColor>(ThreadColor("#0000ff")));
+  auto mean_x = [](const StitchGroup& g) {
+    double sum = 0;
+    for (const Stitch& s : g.stitches) sum += s.x;
+    return sum / static_cast<double>(g.stitches.size());
+  };
+  EXPECT_LT(mean_x(groups[0]), 45);
+  EXPECT_GT(mean_x(groups[1]), 55);
+  // The underlay runs across the rows in the first stop's colour.
+  EXPECT_EQ(fill->fill_underlay_angle(), std::vector<double>{-0.0});
+}
+
+TEST(FillMethods, GradientStopsOutOfOrderAndSingleStops) {
+  const std::string one_stop =
+      "<defs><linearGradient id='g' x1='0' y1='0' x2='1' y2='0'>"
+      "<stop offset='0.7' style='stop-color:#00ff00'/></linearGradient></defs>";
+  auto d = design(one_stop + filled(SQUARE, "velunda:fill_method='linear_gradient_fill'", "fill:url(#g)"));
+  auto groups = d.fill()->to_stitch_groups(nullptr, nullptr);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].color, std::optional<ThreadColor>(ThreadColor("#00ff00")));
+
+  const std::string disordered =
+      "<defs><linearGradient id='g' x1='0' y1='0' x2='1' y2='0'>"
+      "<stop offset='0.8' style='stop-color:#ff0000'/><stop offset='0.2' style='stop-color:#0000ff'/>"
+      "</linearGradient></defs>";
+  auto d2 = design(disordered + filled(SQUARE, "velunda:fill_method='linear_gradient_fill'", "fill:url(#g)"));
+  auto info = linear_gradient_of(*d2.fill());
+  ASSERT_TRUE(info.has_value());
+  EXPECT_DOUBLE_EQ(info->stops[1].offset, 0.8);  // never below an earlier stop
+  EXPECT_FALSE(d2.fill()->to_stitch_groups(nullptr, nullptr).empty());
+}
+
+TEST(FillMethods, LinearGradientWithoutGradientWarnsAndFades) {
+  auto d = design(filled(SQUARE, "velunda:fill_method='linear_gradient_fill'"));
+  auto fill = d.fill();
+  auto warnings = fill->validation_warnings();
+  EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const auto& m) {
+    return dynamic_cast<const NoGradientWarning*>(m.get()) != nullptr;
+  }));
+  auto groups = fill->to_stitch_groups(nullptr, nullptr);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].color, std::optional<ThreadColor>(ThreadColor("#ff0000")));
+}
+
+TEST(FillMethods, MeanderUnknownTileAndTinyShape) {
+  // An unknown tile id sews with the last tile instead of failing.
+  auto d = design(filled(SQUARE, "velunda:fill_method='meander_fill' velunda:meander_pattern='no such tile'"));
+  EXPECT_FALSE(d.fill()->to_stitch_groups(nullptr, nullptr).empty());
+  // A shape smaller than one tile piece stops with the message.
+  auto tiny = design(filled("M 10,10 H 13 V 13 H 10 Z",
+                            "velunda:fill_method='meander_fill' velunda:meander_scale_percent='400'"));
+  try {
+    tiny.fill()->to_stitch_groups(nullptr, nullptr);
+    ADD_FAILURE() << "no exception";
+  } catch (const VelundaException& error) {
+    EXPECT_NE(std::string(error.what()).find("Could not build graph for meander stitching."), std::string::npos);
+  }
+}
+
+TEST(FillMethods, ContourFillOfASquareGivesNestedRings) {
+  // 20 mm square, rows 1 mm apart: inner to outer visits about ten rings.
+  const double mm = 3.7795275590551185;
+  const std::string square = "M 0,0 H " + std::to_string(20 * mm) + " V " + std::to_string(20 * mm) + " H 0 Z";
+  auto d = design(filled(square, "velunda:fill_method='contour_fill' velunda:row_spacing_mm='1'"));
+  auto stitches = all_stitches(d.fill()->to_stitch_groups(nullptr, nullptr));
+  ASSERT_GT(stitches.size(), 100u);
+  // Distances of the stitches from the outline cluster at whole row
+  // spacings: 0, 1, 2 ... 9 mm.
+  std::vector<int> rings(11, 0);
+  for (const Stitch& s : stitches) {
+    double inset = std::min({s.x, s.y, 20 * mm - s.x, 20 * mm - s.y}) / mm;
+    int ring = static_cast<int>(std::lround(inset));
+    if (std::abs(inset - ring) < 0.15 && ring < 11) rings[ring]++;
+  }
+  for (int ring = 0; ring < 9; ++ring) EXPECT_GT(rings[ring], 3) << "ring " << ring;
+}
+
 }  // namespace
 }  // namespace velunda
