@@ -8,6 +8,7 @@
 #include "exceptions.hpp"
 #include "stitches/bean_stitch.hpp"
 #include "stitches/contour_fill.hpp"
+#include "stitches/line_clipper.hpp"
 #include "stitches/polyline.hpp"
 #include "stitches/running_stitch.hpp"
 #include "utils/geometry.hpp"
@@ -137,11 +138,9 @@ std::vector<Stitch> circular_fill(const geos::GeometryView& shape, const Circula
   if (spiral.size() < 2) return {};
   check_stop_flag();
 
-  geos::Geometry inside =
-      geos::Geometry::line_string(point_list_to_coordinate_list(spiral)).intersection(polygon);
-  geos::Geometry pieces = ensure_multi_line_string(inside);
-  if (pieces.num_geometries() == 1) {
-    std::vector<Point> path = line_string_to_point_list(pieces.member(0));
+  std::vector<std::vector<Point>> pieces = LineClipper(polygon).clip(spiral);
+  if (pieces.size() == 1) {
+    std::vector<Point> path = std::move(pieces.front());
     Polyline outline(line_string_to_point_list(polygon.exterior()));
     if (params.starting_point) {
       std::vector<Point> lead =
@@ -160,8 +159,8 @@ std::vector<Stitch> circular_fill(const geos::GeometryView& shape, const Circula
 
   std::vector<std::vector<Point>> segments;
   std::size_t n = 0;
-  for (const geos::GeometryView& piece : pieces.members()) {
-    std::vector<Point> points = running_stitch(line_string_to_point_list(piece), params.running_stitch_length,
+  for (const std::vector<Point>& piece : pieces) {
+    std::vector<Point> points = running_stitch(piece, params.running_stitch_length,
                                                params.running_stitch_tolerance, params.random, params.jitter,
                                                join_args(params.seed, n++));
     if (points.size() >= 2) segments.push_back(std::move(points));

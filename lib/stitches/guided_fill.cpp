@@ -8,6 +8,7 @@
 #include "geos/prepared.hpp"
 #include "stitches/auto_fill.hpp"
 #include "stitches/circular_fill.hpp"
+#include "stitches/line_clipper.hpp"
 #include "stitches/polyline.hpp"
 #include "stitches/random_running_stitch.hpp"
 #include "utils/geometry.hpp"
@@ -153,8 +154,8 @@ std::vector<std::vector<Point>> intersect_region_with_grating_guideline(const ge
   if (line.size() < 2) return result;
   const geos::Geometry guide = line_of(line);
   const Point t = (line.back() - line.front()).unit().rotate_left();
-  geos::PreparedGeometry hull(polygon.convex_hull());
   geos::PreparedGeometry prepared(polygon.clone());
+  LineClipper clipper(polygon);
 
   long long start_row = 0;
   if (!prepared.intersects(guide)) {
@@ -200,14 +201,9 @@ std::vector<std::vector<Point>> intersect_region_with_grating_guideline(const ge
         stitched = apply_stitches(row, params.max_stitch_length, params.staggers, s, r);
       }
       if (stitched.size() < 2) break;
-      geos::Geometry stitched_line = line_of(stitched);
-      if (!hull.intersects(stitched_line)) break;
-      geos::Geometry inside = ensure_multi_line_string(polygon.intersection(stitched_line));
-      if (inside.is_empty()) break;
-      for (const auto& piece : inside.members()) {
-        std::vector<Point> points = line_string_to_point_list(piece);
-        if (points.size() >= 2) result.push_back(std::move(points));
-      }
+      std::vector<std::vector<Point>> inside = clipper.clip(stitched);
+      if (inside.empty()) break;
+      for (auto& piece : inside) result.push_back(std::move(piece));
     }
   }
   return result;

@@ -8,6 +8,7 @@
 #include "stitches/auto_fill.hpp"
 #include "stitches/circular_fill.hpp"
 #include "stitches/guided_fill.hpp"
+#include "stitches/line_clipper.hpp"
 #include "stitches/polyline.hpp"
 #include "stitches/random_running_stitch.hpp"
 #include "utils/geometry.hpp"
@@ -227,19 +228,13 @@ std::vector<GradientSection> linear_gradient_fill(const geos::GeometryView& shap
   }
 
   FillPolygon fill_polygon(polygon);
+  LineClipper clipper(polygon);
   for (std::size_t i = 0; i < used.size(); ++i) {
     check_stop_flag();
     const std::size_t c = used[i];
-    std::vector<std::vector<geos::Coord>> lines;
-    for (std::size_t row : rows_of[c]) {
-      if (rows.rows[row].size() >= 2) lines.push_back(point_list_to_coordinate_list(rows.rows[row]));
-    }
-    if (lines.empty()) continue;
-    geos::Geometry inside = ensure_multi_line_string(geos::Geometry::multi_line_string(lines).intersection(polygon));
     std::vector<std::vector<Point>> segments;
-    for (const auto& piece : inside.members()) {
-      std::vector<Point> points = line_string_to_point_list(piece);
-      if (points.size() > 1) segments.push_back(std::move(points));
+    for (std::size_t row : rows_of[c]) {
+      for (auto& piece : clipper.clip(rows.rows[row])) segments.push_back(std::move(piece));
     }
     if (segments.empty()) continue;
     FillGraph fill_graph =
