@@ -145,7 +145,7 @@ std::vector<Tile> load_tiles(const std::vector<fs::path>& folders) {
 }
 
 std::vector<fs::path> tile_folders() {
-  return {guess_inkscape_config_path() / "tiles", get_resource_dir("tiles")};
+  return {guess_inkscape_config_path() / "tiles", get_bundled_dir("tiles")};
 }
 
 const std::vector<Tile>& all_tiles() {
