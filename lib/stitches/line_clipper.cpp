@@ -60,10 +60,18 @@ std::vector<std::vector<Point>> LineClipper::clip(const std::vector<Point>& line
     }
     if (!(runs.back().back() == b)) runs.back().push_back(b);
   }
+  // Runs that only touch the boundary between them stay one piece.
+  bool previous_inside = false;
   for (auto& run : runs) {
     if (run.size() < 2) continue;
     const Point middle = (run[0] + run[1]) / 2.0;
-    if (region_->contains(geos::Geometry::point(middle.x, middle.y))) pieces.push_back(std::move(run));
+    const bool inside = region_->contains(geos::Geometry::point(middle.x, middle.y));
+    if (inside && previous_inside) {
+      pieces.back().insert(pieces.back().end(), run.begin() + 1, run.end());
+    } else if (inside) {
+      pieces.push_back(std::move(run));
+    }
+    previous_inside = inside;
   }
   return pieces;
 }
