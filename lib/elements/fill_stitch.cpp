@@ -20,6 +20,7 @@
 #include "marker.hpp"
 #include "stitches/auto_fill.hpp"
 #include "stitches/row_fill.hpp"
+#include "tiles.hpp"
 #include "utils/geometry.hpp"
 #include "utils/units.hpp"
 
@@ -142,8 +143,14 @@ std::vector<Param> FillStitch::fill_params() {
        .default_value = "false", .sort_index = 12, .select_items = shown_for({CONTOUR_FILL})});
   add({.name = "clockwise", .description = _("Clockwise"), .type = "boolean", .default_value = "true",
        .sort_index = 13, .select_items = shown_for({CONTOUR_FILL})});
-  add({.name = "meander_pattern", .description = _("Meander Pattern"), .type = "combo", .default_value = "0",
-       .sort_index = 10, .select_items = shown_for({MEANDER_FILL})});
+  std::vector<ParamOption> tiles;
+  for (const Tile& tile : sorted_tiles()) {
+    std::optional<std::string> preview;
+    if (tile.preview_image) preview = tile.preview_image->string();
+    tiles.push_back({tile.id, tile.name, preview});
+  }
+  add({.name = "meander_pattern", .description = _("Meander Pattern"), .type = "combo", .combo_options = tiles,
+       .default_value = "0", .sort_index = 10, .select_items = shown_for({MEANDER_FILL})});
   add({.name = "meander_angle", .description = _("Meander pattern angle"), .unit = _("degrees"), .type = "float",
        .default_value = "0", .sort_index = 11, .select_items = shown_for({MEANDER_FILL})});
   add({.name = "meander_scale_percent", .description = _("Meander pattern scale"), .unit = "%", .type = "float",
@@ -304,7 +311,9 @@ bool FillStitch::avoid_self_crossing() const {
 }
 bool FillStitch::clockwise() const { return get_boolean_param("clockwise", true).value_or(true); }
 std::string FillStitch::meander_pattern() const {
-  return get_param("meander_pattern", std::string()).value_or("");
+  if (auto id = get_param("meander_pattern"); id && !id->empty()) return *id;
+  std::vector<Tile> tiles = sorted_tiles();
+  return tiles.empty() ? std::string() : tiles.front().id;
 }
 double FillStitch::meander_angle() const {
   return get_float_param("meander_angle", 0.0).value_or(0.0) * std::numbers::pi / 180.0;

@@ -91,7 +91,8 @@ class FillStitch : public EmbroideryElement {
   long long join_style() const;
   bool avoid_self_crossing() const;
   bool clockwise() const;
-  // The stored tile id ("" when missing: no tile list is available here).
+  // The stored tile id; when missing, the id of the first tile by name (""
+  // without tiles).
   std::string meander_pattern() const;
   double meander_angle() const;
   std::pair<double, double> meander_scale() const;  // factors, each at least 0.01
