@@ -214,5 +214,30 @@ TEST(FillMethods, ContourFillOfASquareGivesNestedRings) {
   for (int ring = 0; ring < 9; ++ring) EXPECT_GT(rings[ring], 3) << "ring " << ring;
 }
 
+TEST(FillMethods, OddShapesStitchOrStopWithAMessage) {
+  const char* shapes[] = {
+      "M 10,10 H 90 V 90 H 10 Z M 10,40 H 30 V 60 H 10 Z",  // a hole touching the outline
+      "M 10,10 H 90 V 10.5 H 10 Z",                           // thinner than the row spacing
+      "M 10,10 L 90,90 L 90,10 L 10,90 Z",                    // a bow-tie
+      "M 10,10 H 90 V 90 H 10 Z M 50,50 H 200 V 60 H 50 Z",   // a hole reaching outside
+      "M 10,10 L 12,10 L 10,12 Z",                            // a sliver of 2 square units
+  };
+  for (const char* method : {"contour_fill", "guided_fill", "meander_fill", "circular_fill", "linear_gradient_fill"}) {
+    for (const char* shape : shapes) {
+      SCOPED_TRACE(std::string(method) + " " + shape);
+      auto d = design("<g>" + filled(shape, std::string("velunda:fill_method='") + method + "'") +
+                      "<path id='guide' d='M 0,0 L 5,3' style='fill:none;stroke:#000000;"
+                      "marker-start:url(#velunda-guide-line-marker)'/></g>");
+      try {
+        for (const auto& group : d.fill()->to_stitch_groups(nullptr, nullptr)) {
+          for (const Stitch& s : group.stitches) EXPECT_TRUE(std::isfinite(s.x) && std::isfinite(s.y));
+        }
+      } catch (const VelundaException&) {
+        // a message for the user is fine
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velunda
