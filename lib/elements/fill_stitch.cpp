@@ -21,6 +21,7 @@
 #include "stitches/auto_fill.hpp"
 #include "stitches/row_fill.hpp"
 #include "tiles.hpp"
+#include "utils/cache_key.hpp"
 #include "utils/geometry.hpp"
 #include "utils/units.hpp"
 
@@ -526,6 +527,21 @@ const geos::Geometry& FillStitch::shape() const {
 std::optional<Point> FillStitch::first_stitch() const {
   if (const Command* command = get_command("starting_point")) return command->target_point;
   return std::nullopt;
+}
+
+void FillStitch::add_cache_key_data(CacheKeyGenerator& key, const std::optional<Point>&,
+                                    const EmbroideryElement*) const {
+  std::map<std::string, std::string> data;
+  if (auto gradient = linear_gradient_of(*this)) {
+    data["start"] = gradient->start.to_string();
+    data["end"] = gradient->end.to_string();
+    for (std::size_t i = 0; i < gradient->stops.size(); ++i) {
+      const auto& stop = gradient->stops[i];
+      data["stop" + std::to_string(i)] =
+          std::to_string(stop.offset) + " " + stop.color + " " + std::to_string(stop.opacity);
+    }
+  }
+  key.update(data);
 }
 
 bool FillStitch::uses_previous_stitch() const { return !has_command("starting_point"); }

@@ -146,6 +146,10 @@ class FillStitch : public EmbroideryElement {
   // The clipped, repaired multipolygon without slivers (may be empty).
   const geos::Geometry& shape() const override;
   std::optional<Point> first_stitch() const override;
+  // The gradient's end points and stops, so that changing the gradient
+  // sews the element anew.
+  void add_cache_key_data(CacheKeyGenerator& key, const std::optional<Point>& previous_stitch,
+                          const EmbroideryElement* next_element) const override;
   bool uses_previous_stitch() const override;
   bool uses_next_element() const override;
 

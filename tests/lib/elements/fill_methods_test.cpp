@@ -239,5 +239,19 @@ TEST(FillMethods, OddShapesStitchOrStopWithAMessage) {
   }
 }
 
+TEST(FillMethods, ChangingTheGradientChangesTheCacheKey) {
+  auto with_colour = [](const char* colour) {
+    return design("<defs><linearGradient id='g' x1='10' y1='50' x2='90' y2='50' gradientUnits='userSpaceOnUse'>"
+                  "<stop offset='0' style='stop-color:" + std::string(colour) + "'/>"
+                  "<stop offset='1' style='stop-color:#0000ff'/></linearGradient></defs>" +
+                  filled(SQUARE, "velunda:fill_method='linear_gradient_fill'", "fill:url(#g)"));
+  };
+  auto red = with_colour("#ff0000");
+  auto green = with_colour("#00ff00");
+  EXPECT_NE(red.fill()->get_cache_key(std::nullopt, nullptr), green.fill()->get_cache_key(std::nullopt, nullptr));
+  auto red_again = with_colour("#ff0000");
+  EXPECT_EQ(red.fill()->get_cache_key(std::nullopt, nullptr), red_again.fill()->get_cache_key(std::nullopt, nullptr));
+}
+
 }  // namespace
 }  // namespace velunda
