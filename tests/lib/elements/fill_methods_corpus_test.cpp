@@ -65,6 +65,8 @@ TEST_P(FillMethodCorpus, InkscapeDrawingsStitchOrGiveAMessage) {
     }
     if (!first) continue;
     first->set("velunda:fill_method", method);
+    // Underlay is auto-fill, which the fill corpus test covers.
+    first->set("velunda:fill_underlay", "false");
     FillStitch fill(*first);
     auto begin = std::chrono::steady_clock::now();
     try {
