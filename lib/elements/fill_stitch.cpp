@@ -11,6 +11,8 @@
 #include <numbers>
 #include <sstream>
 
+#include "elements/fill_method.hpp"
+#include "elements/gradient.hpp"
 #include "elements/stroke.hpp"
 #include "exceptions.hpp"
 #include "geos/errors.hpp"
@@ -18,6 +20,8 @@
 #include "marker.hpp"
 #include "stitches/auto_fill.hpp"
 #include "stitches/row_fill.hpp"
+#include "tiles.hpp"
+#include "utils/cache_key.hpp"
 #include "utils/geometry.hpp"
 #include "utils/units.hpp"
 
@@ -140,8 +144,14 @@ std::vector<Param> FillStitch::fill_params() {
        .default_value = "false", .sort_index = 12, .select_items = shown_for({CONTOUR_FILL})});
   add({.name = "clockwise", .description = _("Clockwise"), .type = "boolean", .default_value = "true",
        .sort_index = 13, .select_items = shown_for({CONTOUR_FILL})});
-  add({.name = "meander_pattern", .description = _("Meander Pattern"), .type = "combo", .default_value = "0",
-       .sort_index = 10, .select_items = shown_for({MEANDER_FILL})});
+  std::vector<ParamOption> tiles;
+  for (const Tile& tile : sorted_tiles()) {
+    std::optional<std::string> preview;
+    if (tile.preview_image) preview = tile.preview_image->string();
+    tiles.push_back({tile.id, tile.name, preview});
+  }
+  add({.name = "meander_pattern", .description = _("Meander Pattern"), .type = "combo", .combo_options = tiles,
+       .default_value = "0", .sort_index = 10, .select_items = shown_for({MEANDER_FILL})});
   add({.name = "meander_angle", .description = _("Meander pattern angle"), .unit = _("degrees"), .type = "float",
        .default_value = "0", .sort_index = 11, .select_items = shown_for({MEANDER_FILL})});
   add({.name = "meander_scale_percent", .description = _("Meander pattern scale"), .unit = "%", .type = "float",
@@ -302,7 +312,9 @@ bool FillStitch::avoid_self_crossing() const {
 }
 bool FillStitch::clockwise() const { return get_boolean_param("clockwise", true).value_or(true); }
 std::string FillStitch::meander_pattern() const {
-  return get_param("meander_pattern", std::string()).value_or("");
+  if (auto id = get_param("meander_pattern"); id && !id->empty()) return *id;
+  std::vector<Tile> tiles = sorted_tiles();
+  return tiles.empty() ? std::string() : tiles.front().id;
 }
 double FillStitch::meander_angle() const {
   return get_float_param("meander_angle", 0.0).value_or(0.0) * std::numbers::pi / 180.0;
@@ -387,7 +399,13 @@ bool FillStitch::fill_underlay() const { return get_boolean_param("fill_underlay
 std::vector<double> FillStitch::fill_underlay_angle() const {
   const std::vector<double> fallback{angle() + std::numbers::pi / 2.0};
   auto text = get_param("fill_underlay_angle");
-  if (!text) return fallback;
+  if (!text) {
+    // A gradient's underlay runs across its rows.
+    if (fill_method() == LINEAR_GRADIENT_FILL) {
+      if (auto gradient = linear_gradient_of(*this)) return {-gradient->angle()};
+    }
+    return fallback;
+  }
   std::vector<double> angles;
   std::size_t pos = 0;
   const std::string& s = *text;  // already stripped
@@ -511,6 +529,21 @@ std::optional<Point> FillStitch::first_stitch() const {
   return std::nullopt;
 }
 
+void FillStitch::add_cache_key_data(CacheKeyGenerator& key, const std::optional<Point>&,
+                                    const EmbroideryElement*) const {
+  std::map<std::string, std::string> data;
+  if (auto gradient = linear_gradient_of(*this)) {
+    data["start"] = gradient->start.to_string();
+    data["end"] = gradient->end.to_string();
+    for (std::size_t i = 0; i < gradient->stops.size(); ++i) {
+      const auto& stop = gradient->stops[i];
+      data["stop" + std::to_string(i)] =
+          std::to_string(stop.offset) + " " + stop.color + " " + std::to_string(stop.opacity);
+    }
+  }
+  key.update(data);
+}
+
 bool FillStitch::uses_previous_stitch() const { return !has_command("starting_point"); }
 
 bool FillStitch::uses_next_element() const { return !has_command("ending_point"); }
@@ -575,9 +608,10 @@ std::vector<StitchGroup> FillStitch::to_stitch_groups(const StitchGroup* last_st
                                                       const EmbroideryElement* next_element) {
   const std::string method = fill_method();
   if (!auto_fill() || method == LEGACY_FILL) return do_legacy_fill();
-  if (method == CIRCULAR_FILL || method == CONTOUR_FILL || method == GUIDED_FILL || method == LINEAR_GRADIENT_FILL ||
-      method == MEANDER_FILL || method == TARTAN_FILL) {
-    method_not_available(method);
+  const FillMethod* fill = find_fill_method(method);
+  if (fill == nullptr) {
+    if (method == TARTAN_FILL) method_not_available(method);
+    fill = find_fill_method(AUTO_FILL);
   }
 
   std::optional<Point> start = get_starting_point(last_stitch_group);
@@ -608,11 +642,13 @@ std::vector<StitchGroup> FillStitch::to_stitch_groups(const StitchGroup* last_st
       }
     }
     geos::Geometry expanded = fill_shape(polygon);
-    for (const auto& piece : polygons_of(expanded)) {
-      StitchGroup group = do_auto_fill(piece, start, end);
-      if (!group.stitches.empty()) groups.push_back(std::move(group));
+    std::vector<geos::GeometryView> pieces = polygons_of(expanded);
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+      FillPiece piece{pieces[index], polygon, index, start, end};
+      for (auto& group : fill->stitch(*this, piece)) groups.push_back(std::move(group));
     }
   }
+  if (keyed.size() > 1 && method == LINEAR_GRADIENT_FILL) color_sort(groups);
   return groups;
 }
 
@@ -643,6 +679,11 @@ std::vector<StitchGroup> FillStitch::do_legacy_fill() const {
 std::pair<std::vector<StitchGroup>, std::optional<Point>> FillStitch::do_underlay(const geos::GeometryView& polygon,
                                                                                   std::optional<Point> start) const {
   std::vector<StitchGroup> groups;
+  // A gradient's underlay takes the colour of its first stop.
+  ThreadColor underlay_color = color();
+  if (fill_method() == LINEAR_GRADIENT_FILL) {
+    if (auto gradient = linear_gradient_of(*this)) underlay_color = ThreadColor(gradient->stops.front().color);
+  }
   for (double underlay_angle : fill_underlay_angle()) {
     check_stop_flag();
     AutoFillParams params;
@@ -658,7 +699,7 @@ std::pair<std::vector<StitchGroup>, std::optional<Point>> FillStitch::do_underla
     params.underpath = underlay_underpath();
     params.random_seed = random_seed();
     StitchGroup group;
-    group.color = color();
+    group.color = underlay_color;
     group.lock_stitches = lock_stitches();
     group.stitches = run_auto_fill(polygon, params);
     if (group.stitches.empty()) continue;
@@ -768,6 +809,11 @@ ValidationMessages FillStitch::validation_warnings() const {
       warnings.push_back(std::make_unique<DisjointGuideLineWarning>(position));
     }
     return warnings;
+  }
+
+  if (fill_method() == LINEAR_GRADIENT_FILL && !linear_gradient_of(*this)) {
+    const Point position = outline.is_empty() ? Point(0, 0) : point_of(outline.representative_point());
+    warnings.push_back(std::make_unique<NoGradientWarning>(position));
   }
 
   if (get_style("stroke")) {

@@ -59,6 +59,10 @@ VELUNDA_VALIDATION_MESSAGE(StrokeAndFillWarning, ValidationWarning, "Fill and St
                            "* Adapt the shape of the second element to compensate for push and pull fabric "
                            "distortion.")
 
+VELUNDA_VALIDATION_MESSAGE(NoGradientWarning, ValidationWarning, "No linear gradient color",
+                           "Linear Gradient has no linear gradient color.", "* Open the Fill and Stroke dialog.",
+                           "* Set a linear gradient as a fill and adapt colors to your liking.")
+
 VELUNDA_VALIDATION_MESSAGE(InvalidShapeError, ValidationError, "This shape is invalid",
                            "Fill: This shape cannot be stitched out. Please try to repair it with the \"Break Apart "
                            "Fill Objects\" extension.",
@@ -87,7 +91,8 @@ class FillStitch : public EmbroideryElement {
   long long join_style() const;
   bool avoid_self_crossing() const;
   bool clockwise() const;
-  // The stored tile id ("" when missing: no tile list is available here).
+  // The stored tile id; when missing, the id of the first tile by name (""
+  // without tiles).
   std::string meander_pattern() const;
   double meander_angle() const;
   std::pair<double, double> meander_scale() const;  // factors, each at least 0.01
@@ -141,6 +146,10 @@ class FillStitch : public EmbroideryElement {
   // The clipped, repaired multipolygon without slivers (may be empty).
   const geos::Geometry& shape() const override;
   std::optional<Point> first_stitch() const override;
+  // The gradient's end points and stops, so that changing the gradient
+  // sews the element anew.
+  void add_cache_key_data(CacheKeyGenerator& key, const std::optional<Point>& previous_stitch,
+                          const EmbroideryElement* next_element) const override;
   bool uses_previous_stitch() const override;
   bool uses_next_element() const override;
 
@@ -161,6 +170,8 @@ class FillStitch : public EmbroideryElement {
                                                                         std::optional<Point> start) const;
   StitchGroup do_auto_fill(const geos::GeometryView& piece, std::optional<Point> start,
                            std::optional<Point> end) const;
+  // Stops the element: the method of that id cannot be sewn by this build.
+  [[noreturn]] void method_not_available(const std::string& method) const;
   // Groups of one colour together, colours in order of first appearance.
   static void color_sort(std::vector<StitchGroup>& groups);
 
@@ -170,7 +181,6 @@ class FillStitch : public EmbroideryElement {
 
  private:
   std::vector<Stitch> run_auto_fill(const geos::GeometryView& polygon, const AutoFillParams& params) const;
-  [[noreturn]] void method_not_available(const std::string& method) const;
 
   mutable std::optional<ThreadColor> color_;
   mutable std::optional<std::vector<std::vector<Point>>> paths_;

@@ -438,9 +438,7 @@ TEST(FillStitching, SectionsOrderedLeftToRightOrByDistanceToStart) {
 
 TEST(FillStitching, UnavailableMethodsStopWithTheirName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"contour_fill", "Contour"},   {"guided_fill", "Guided"},
-      {"meander_fill", "Meander"},   {"circular_fill", "Circular"},
-      {"linear_gradient_fill", "Linear gradient"}, {"tartan_fill", "Tartan"},
+      {"tartan_fill", "Tartan"},
   };
   for (const auto& [method, name] : cases) {
     SCOPED_TRACE(method);

@@ -1,0 +1,47 @@
+// Fill method: contour fill, the outline's offsets joined inner to outer or
+// as a single or double spiral.
+#include "elements/fill_method.hpp"
+#include "elements/fill_stitch.hpp"
+#include "stitches/contour_fill.hpp"
+
+namespace velunda {
+
+std::vector<StitchGroup> do_contour_fill(const FillStitch& element, const FillPiece& piece) {
+  const Point start = piece.start.value_or(Point(0, 0));
+  ContourTree tree = offset_polygon(piece.piece, element.row_spacing(), static_cast<int>(element.join_style()) + 1,
+                                    element.clockwise());
+  ContourStitchParams params;
+  params.stitch_length = element.max_stitch_length();
+  params.tolerance = element.running_stitch_tolerance();
+  params.starting_point = start;
+  params.random = element.enable_random_stitch_length();
+  params.jitter = element.random_stitch_length_jitter();
+  params.seed = element.random_seed();
+
+  std::vector<Point> stitches;
+  switch (element.contour_strategy()) {
+    case static_cast<long long>(ContourStrategy::InnerToOuter):
+      stitches = inner_to_outer(tree, piece.piece, element.row_spacing(), element.smoothness(),
+                                element.avoid_self_crossing(), params);
+      break;
+    case static_cast<long long>(ContourStrategy::SingleSpiral):
+      stitches = single_spiral(tree, params);
+      break;
+    case static_cast<long long>(ContourStrategy::DoubleSpiral):
+      stitches = double_spiral(tree, params);
+      break;
+    default:
+      break;
+  }
+  if (stitches.empty()) return {};
+  StitchGroup group;
+  group.color = element.color();
+  group.lock_stitches = element.lock_stitches();
+  group.force_lock_stitches = element.get_boolean_param("force_lock_stitches", false).value_or(false);
+  group.add_stitches(stitches);
+  group.add_tag("auto_fill");
+  group.add_tag("auto_fill_top");
+  return {std::move(group)};
+}
+
+}  // namespace velunda

@@ -1,0 +1,33 @@
+// The table of fill methods (see fill_method.hpp).
+#include "elements/fill_method.hpp"
+
+#include "elements/fill_stitch.hpp"
+
+namespace velunda {
+
+std::vector<StitchGroup> do_auto_fill_method(const FillStitch& element, const FillPiece& piece) {
+  StitchGroup group = element.do_auto_fill(piece.piece, piece.start, piece.end);
+  if (group.stitches.empty()) return {};
+  return {std::move(group)};
+}
+
+const std::vector<FillMethod>& fill_methods() {
+  static const std::vector<FillMethod> table = {
+      {"auto_fill", &do_auto_fill_method},
+      {"circular_fill", &do_circular_fill},
+      {"contour_fill", &do_contour_fill},
+      {"guided_fill", &do_guided_fill},
+      {"linear_gradient_fill", &do_linear_gradient_fill},
+      {"meander_fill", &do_meander_fill},
+  };
+  return table;
+}
+
+const FillMethod* find_fill_method(std::string_view id) {
+  for (const FillMethod& method : fill_methods()) {
+    if (method.id == id) return &method;
+  }
+  return nullptr;
+}
+
+}  // namespace velunda
