@@ -217,7 +217,7 @@ TEST(Menu, PngCommandsAreSaveFormats) {
     EXPECT_EQ(generated(files, std::string("velunda_") + command + ".inx"), nullptr) << command;
     const InxFile* file = generated(files, std::string("velunda_output_") + command + ".inx");
     ASSERT_NE(file, nullptr) << command;
-    for (const std::string expected : {
+    for (const std::string& expected : {
              std::string("<id>org.velunda.output.") + command + "</id>",
              std::string("gui-hidden=\"true\">") + command + "</param>",
              std::string("<output>\n    <extension>.png</extension>\n    <mimetype>image/png</mimetype>"),
