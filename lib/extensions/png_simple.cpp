@@ -42,7 +42,9 @@ void write_png_output(host::Element svg, host::Element layer, int dpi, std::ostr
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-PngExtension::PngExtension() {
+PngExtension::PngExtension() { add_dpi_option(); }
+
+void PngExtension::add_dpi_option() {
   arg_parser.add_integer("dpi", 300)
       .label("Resolution")
       .unit("dpi")
@@ -75,6 +77,8 @@ PngSimple::PngSimple() {
       .range(0.01, 10)
       .precision(2)
       .description("Width of the lines that draw the stitches.");
+  // The resolution comes after the line width in the dialog.
+  add_dpi_option();
 }
 
 double PngSimple::line_width() const {

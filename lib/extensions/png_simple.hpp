@@ -33,6 +33,8 @@ class PngExtension : public VelundaExtension {
 
  protected:
   virtual bool realistic() const = 0;
+  // Declares --dpi; declaring it again moves it to the end of the dialog.
+  void add_dpi_option();
   // Stroke width of the lines in stitch coordinates.
   virtual double line_width() const { return 0.4; }
 

@@ -2,13 +2,14 @@
 # Screenshots of every generated dialog as Inkscape shows it, for a look by
 # eye: the effects' option dialogs and the save formats' option dialogs.
 # Each dialog is opened in a fresh Inkscape under its own Xvfb display.
-# Usage: dialog_screenshots.sh <build dir> <output folder>
+# Usage: dialog_screenshots.sh <build dir> <output folder> [<file name pattern>]
 # A save format's options are shown through a scratch effect with the same
 # parameters: Inkscape builds both dialogs from the same description.
 set -uo pipefail
 SOURCE="$(cd "$(dirname "$0")/../.." && pwd)"
 BUILD="$1"
 OUT="$2"
+PATTERN="${3:-.}"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$OUT"
@@ -57,6 +58,7 @@ shoot() {  # <action> <window title> <file>
 }
 
 for inx in "$INSTALLED"/velunda_*.inx "$INSTALLED"/dialog_*.inx; do
+  basename "$inx" | grep -q -- "$PATTERN" || continue
   grep -q '<effect' "$inx" || continue
   grep -q 'gui-text=' "$inx" || continue  # no options: no dialog
   id="$(sed -n 's#.*<id>\(.*\)</id>.*#\1#p' "$inx")"

@@ -227,8 +227,10 @@ TEST(Menu, PngCommandsAreSaveFormats) {
       EXPECT_NE(file->text.find(expected), std::string::npos) << expected << "\n" << file->text;
     EXPECT_EQ(file->text.find("<effect"), std::string::npos);
   }
-  EXPECT_NE(generated(files, "velunda_output_png_simple.inx")->text.find("gui-text=\"Line width (mm)\""),
-            std::string::npos);
+  // The line width first, then the resolution, as the simple image's options read.
+  const std::string& simple = generated(files, "velunda_output_png_simple.inx")->text;
+  ASSERT_NE(simple.find("gui-text=\"Line width (mm)\""), std::string::npos) << simple;
+  EXPECT_LT(simple.find("gui-text=\"Line width (mm)\""), simple.find("gui-text=\"Resolution (dpi)\""));
 }
 
 TEST(Menu, PreviewDialogOffersItsChoices) {
