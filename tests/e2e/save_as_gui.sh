@@ -44,13 +44,15 @@ if main="$(find_window " - Inkscape\$" 120)"; then
     sleep 1
     xdotool key Return
     if options="$(find_window "^$OPTIONS_TITLE" 60)"; then
-      sleep 2
-      # Return is the dialog's "OK".
-      xdotool key --window "$options" Return
-      for _ in $(seq 1 120); do
+      # Return is the dialog's "OK"; the dialog may take keys only a while
+      # after it shows, so it is pressed again while the dialog is there.
+      for second in $(seq 1 180); do
         if [ -s "$TARGET" ]; then
           status=0
           break
+        fi
+        if [ $((second % 5)) = 1 ] && xdotool search --name "^$OPTIONS_TITLE" >/dev/null 2>&1; then
+          xdotool key --window "$options" Return
         fi
         sleep 1
       done
