@@ -52,7 +52,8 @@ if main="$(find_window " - Inkscape\$" 120)"; then
           break
         fi
         if [ $((second % 5)) = 1 ] && xdotool search --name "^$OPTIONS_TITLE" >/dev/null 2>&1; then
-          xdotool key --window "$options" Return
+          xdotool mousemove --window "$options" 60 30
+          xdotool key Return
         fi
         sleep 1
       done
