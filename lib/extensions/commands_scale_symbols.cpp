@@ -4,7 +4,13 @@
 
 namespace velunda {
 
-CommandsScaleSymbols::CommandsScaleSymbols() { arg_parser.add_integer("size", 100); }
+CommandsScaleSymbols::CommandsScaleSymbols() {
+  arg_parser.add_integer("size", 100)
+      .label("Size")
+      .unit("%")
+      .range(1, 1000)
+      .description("Size of every command symbol in the document; 100% is the size new symbols get.");
+}
 
 void CommandsScaleSymbols::effect() {
   // Symbols are drawn at four times their default size.

@@ -96,6 +96,15 @@ int run_command_handled(CommandRun& command, const std::vector<std::string>& arg
   try {
     command.run(args, out);
     output = out.str();
+  } catch (const host::DocumentLimitError& e) {
+    if (e.limit() == host::DocumentLimitError::Limit::entity_expansion) {
+      std::cerr << _("Velunda does not read this SVG file: its entity declarations (<!ENTITY ...>) expand to "
+                     "more text than any drawing needs. Remove them, or save the drawing again from Inkscape.")
+                << "\n";
+    } else {
+      std::cerr << _("Velunda cannot read this SVG file: it is larger than 2 GB.") << "\n";
+    }
+    status = 1;
   } catch (const host::XmlSyntaxError&) {
     std::cerr << _("Velunda cannot read your SVG file. This is often the case when you use a file which has "
                    "been created with Adobe Illustrator.")

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <variant>
@@ -37,25 +38,101 @@ std::string hidden_param(std::string_view name, std::string_view value) {
          "</param>\n";
 }
 
-std::string option_param(const DeclaredOption& option) {
-  const std::string head = "  <param name=\"" + xml_escape(option.name) + "\" gui-text=\"" +
-                           xml_escape(option_label(option.name)) + "\" ";
+std::string field_label(const DeclaredOption& option) {
+  std::string label = option.dialog.label.empty() ? option_label(option.name) : option.dialog.label;
+  if (!option.dialog.unit.empty()) label += " (" + option.dialog.unit + ")";
+  return label;
+}
+
+// Integer bounds: the declared range rounded inwards, else the plain one.
+std::string integer_bound(const std::optional<double>& bound, bool lower) {
+  if (!bound) return std::string(lower ? NUMBER_MIN : NUMBER_MAX);
+  return std::to_string(static_cast<long long>(lower ? std::ceil(*bound) : std::floor(*bound)));
+}
+
+std::string decimal_bound(const std::optional<double>& bound, bool lower) {
+  return bound ? shortest_number_text(*bound) : std::string(lower ? NUMBER_MIN : NUMBER_MAX);
+}
+
+// The choices with the default first: Inkscape starts a drop-down or radio
+// group on its first entry.
+std::vector<host::OptionChoice> choices_default_first(const DeclaredOption& option) {
+  std::vector<host::OptionChoice> choices = option.dialog.choices;
+  const std::string& value = std::get<std::string>(option.default_value);
+  auto found = std::find_if(choices.begin(), choices.end(), [&](const auto& c) { return c.value == value; });
+  if (found != choices.end()) std::rotate(choices.begin(), found, found + 1);
+  return choices;
+}
+
+std::string option_param(const DeclaredOption& option, const std::string& indent = "  ") {
+  const host::OptionDialog& dialog = option.dialog;
+  std::string head = indent + "<param name=\"" + xml_escape(option.name) + "\" ";
+  if (dialog.hidden) {
+    head += "gui-hidden=\"true\" ";
+  } else {
+    head += "gui-text=\"" + xml_escape(field_label(option)) + "\" ";
+  }
+  if (!dialog.description.empty()) head += "gui-description=\"" + xml_escape(dialog.description) + "\" ";
   switch (option.kind) {
-    case Kind::String:
-      return head + "type=\"string\">" + xml_escape(std::get<std::string>(option.default_value)) + "</param>\n";
+    case Kind::String: {
+      if (dialog.choices.empty())
+        return head + "type=\"string\">" + xml_escape(std::get<std::string>(option.default_value)) + "</param>\n";
+      std::string text = head + "type=\"optiongroup\" appearance=\"" + (dialog.radio ? "radio" : "combo") + "\">\n";
+      for (const host::OptionChoice& choice : choices_default_first(option)) {
+        text += indent + "  <option value=\"" + xml_escape(choice.value) + "\">" +
+                xml_escape(choice.label.empty() ? choice.value : choice.label) + "</option>\n";
+      }
+      return text + indent + "</param>\n";
+    }
     case Kind::Integer:
-      return head + "type=\"int\" min=\"" + std::string(NUMBER_MIN) + "\" max=\"" + std::string(NUMBER_MAX) +
-             "\">" + std::to_string(std::get<long long>(option.default_value)) + "</param>\n";
+      return head + "type=\"int\" min=\"" + integer_bound(dialog.min, true) + "\" max=\"" +
+             integer_bound(dialog.max, false) + "\">" + std::to_string(std::get<long long>(option.default_value)) +
+             "</param>\n";
     case Kind::Decimal: {
       const double value = std::get<double>(option.default_value);
-      return head + "type=\"float\" precision=\"" + std::to_string(decimal_places(value)) + "\" min=\"" +
-             std::string(NUMBER_MIN) + "\" max=\"" + std::string(NUMBER_MAX) + "\">" + shortest_number_text(value) +
-             "</param>\n";
+      const int precision = dialog.precision.value_or(decimal_places(value));
+      return head + "type=\"float\" precision=\"" + std::to_string(precision) + "\" min=\"" +
+             decimal_bound(dialog.min, true) + "\" max=\"" + decimal_bound(dialog.max, false) + "\">" +
+             shortest_number_text(value) + "</param>\n";
     }
     case Kind::Boolean:
       return head + "type=\"bool\">" + (std::get<bool>(option.default_value) ? "true" : "false") + "</param>\n";
   }
   return {};
+}
+
+// "Embroidery Formats" gives "embroidery_formats": the value Inkscape passes
+// as --notebook for the page.
+std::string page_name(std::string_view label) {
+  std::string name;
+  for (char c : label) {
+    const auto u = static_cast<unsigned char>(c);
+    name += std::isalnum(u) ? static_cast<char>(std::tolower(u)) : '_';
+  }
+  return name.empty() ? "page" : name;
+}
+
+// The dialog: options without a page in declaration order, then a notebook
+// with one page per page label in the order of first use.
+std::string dialog_params(const std::vector<DeclaredOption>& options) {
+  std::string text;
+  std::vector<std::string> pages;
+  for (const DeclaredOption& option : options) {
+    if (option.dialog.page.empty()) {
+      text += option_param(option);
+    } else if (std::find(pages.begin(), pages.end(), option.dialog.page) == pages.end()) {
+      pages.push_back(option.dialog.page);
+    }
+  }
+  if (pages.empty()) return text;
+  text += "  <param name=\"notebook\" type=\"notebook\">\n";
+  for (const std::string& page : pages) {
+    text += "    <page name=\"" + xml_escape(page_name(page)) + "\" gui-text=\"" + xml_escape(page) + "\">\n";
+    for (const DeclaredOption& option : options)
+      if (option.dialog.page == page) text += option_param(option, "      ");
+    text += "    </page>\n";
+  }
+  return text + "  </param>\n";
 }
 
 std::string header(std::string_view name, std::string_view id) {
@@ -143,8 +220,8 @@ const std::vector<MenuEntry>& menu_entries() {
       {"palette_split_text", "Thread Color Management", "Split Text"},
       {"palette_to_text", "Thread Color Management", "Palette to Text"},
       {"params", "", "Params"},
-      {"png_realistic", "Visualize and Export", "Export PNG Realistic"},
-      {"png_simple", "Visualize and Export", "Export PNG Simple"},
+      {"png_realistic", "", "Export PNG Realistic"},
+      {"png_simple", "", "Export PNG Simple"},
       {"preferences", "", "Preferences"},
       {"print", "Visualize and Export", "PDF Export"},
       {"redwork", "Tools: Stroke", "Redwork"},
@@ -190,14 +267,15 @@ std::string option_label(std::string_view option_name) {
 }
 
 bool is_file_command(std::string_view command) {
-  return command == "input" || command == "output" || command == "zip" || command == "batch_lettering";
+  return command == "input" || command == "output" || command == "zip" || command == "batch_lettering" ||
+         command_file_type(command) != nullptr;
 }
 
 std::string effect_inx(std::string_view command, const MenuEntry& entry,
                        const std::vector<DeclaredOption>& options, std::string_view executable) {
   std::string text = header(entry.label, command);
   text += hidden_param("extension", command);
-  for (const DeclaredOption& option : options) text += option_param(option);
+  text += dialog_params(options);
   text += "  <effect>\n    <object-type>all</object-type>\n    <effects-menu>\n      <submenu name=\"Velunda\"";
   if (entry.submenu.empty()) {
     text += "/>\n";
@@ -238,11 +316,23 @@ std::string input_inx(const embroidery::FormatInfo& format, std::string_view exe
   return text + script(executable);
 }
 
+std::string command_output_inx(std::string_view command, const FileType& type,
+                               const std::vector<DeclaredOption>& options, std::string_view executable) {
+  std::string text = header(type.name, std::string("output.") + std::string(command));
+  text += hidden_param("extension", command);
+  text += dialog_params(options);
+  text += "  <output>\n    <extension>." + xml_escape(type.extension) + "</extension>\n    <mimetype>" +
+          xml_escape(type.mimetype) + "</mimetype>\n    <filetypename>" + xml_escape(type.name) +
+          "</filetypename>\n    <filetypetooltip>" + xml_escape(type.tooltip) +
+          "</filetypetooltip>\n    <dataloss>true</dataloss>\n  </output>\n";
+  return text + script(executable);
+}
+
 std::string zip_inx(const std::vector<DeclaredOption>& options, std::string_view executable) {
   const std::string name = "Velunda: ZIP archive of several formats (*.zip)";
   std::string text = header(name, "zip");
   text += hidden_param("extension", "zip");
-  for (const DeclaredOption& option : options) text += option_param(option);
+  text += dialog_params(options);
   text += "  <output>\n    <extension>.zip</extension>\n    <mimetype>application/zip</mimetype>\n"
           "    <filetypename>" + xml_escape(name) + "</filetypename>\n    <filetypetooltip>" +
           "Save design in several formats as one ZIP archive using Velunda" +
@@ -254,12 +344,26 @@ std::string batch_lettering_inx(const std::vector<DeclaredOption>& options, std:
   const std::string name = "Velunda: Batch Lettering, one file per text (*.zip)";
   std::string text = header(name, "batch_lettering");
   text += hidden_param("extension", "batch_lettering");
-  for (const DeclaredOption& option : options) text += option_param(option);
+  text += dialog_params(options);
   text += "  <output>\n    <extension>.zip</extension>\n    <mimetype>application/zip</mimetype>\n"
           "    <filetypename>" + xml_escape(name) + "</filetypename>\n    <filetypetooltip>" +
           "Set each text in an embroidery font and save the machine files as one ZIP archive using Velunda" +
           "</filetypetooltip>\n    <dataloss>true</dataloss>\n  </output>\n";
   return text + script(executable);
+}
+
+const FileType* command_file_type(std::string_view command) {
+  static const std::vector<std::pair<std::string_view, FileType>> types = {
+      {"png_realistic",
+       {"Velunda: realistic PNG (*.png)", "png", "image/png",
+        "Save the design's stitches as a PNG image of lit thread using Velunda"}},
+      {"png_simple",
+       {"Velunda: simple PNG (*.png)", "png", "image/png",
+        "Save the design's stitches as a PNG image of plain lines using Velunda"}},
+  };
+  for (const auto& [name, type] : types)
+    if (name == command) return &type;
+  return nullptr;
 }
 
 std::vector<InxFile> generate_inx_files(std::string_view executable) {
@@ -271,13 +375,18 @@ std::vector<InxFile> generate_inx_files(std::string_view executable) {
     // Only the document commands have an option parser; Input takes a path.
     std::unique_ptr<CommandRun> instance = command.make();
     if (auto* extension = dynamic_cast<VelundaExtension*>(instance.get()))
-      options = extension->arg_parser.declared_options();
+      options = extension->arg_parser.dialog_options();
     if (command.name == "zip") {
       files.push_back({"velunda_output_zip.inx", zip_inx(options, executable)});
       continue;
     }
     if (command.name == "batch_lettering") {
       files.push_back({"velunda_output_batch_lettering.inx", batch_lettering_inx(options, executable)});
+      continue;
+    }
+    if (const FileType* type = command_file_type(command.name)) {
+      files.push_back({"velunda_output_" + command.name + ".inx",
+                       command_output_inx(command.name, *type, options, executable)});
       continue;
     }
     // A command missing from the menu table still gets an entry, directly

@@ -32,7 +32,8 @@ const MenuEntry* find_menu_entry(std::string_view command);
 std::string option_label(std::string_view option_name);
 
 // Commands that are not effects: they are reached through Inkscape's open
-// and save dialogs instead of the Extensions menu.
+// and save dialogs instead of the Extensions menu (machine files, the zip
+// archive and the PNG images).
 bool is_file_command(std::string_view command);
 
 // The description files. `executable` is the program's path relative to
@@ -42,6 +43,20 @@ std::string effect_inx(std::string_view command, const MenuEntry& entry,
                        std::string_view executable);
 std::string output_inx(const embroidery::FormatInfo& format, std::string_view executable);
 std::string input_inx(const embroidery::FormatInfo& format, std::string_view executable);
+// A command whose result is a file rather than an edited document, offered
+// as a save format ("Save As" type): its name in the save dialog, the file
+// extension without the dot, the MIME type and the tooltip.
+struct FileType {
+  std::string_view name;
+  std::string_view extension;
+  std::string_view mimetype;
+  std::string_view tooltip;
+};
+// The save format of `command`; null for commands that are effects.
+const FileType* command_file_type(std::string_view command);
+std::string command_output_inx(std::string_view command, const FileType& type,
+                               const std::vector<host::OptionParser::DeclaredOption>& options,
+                               std::string_view executable);
 // The zip command as a save format (*.zip) with its options.
 std::string zip_inx(const std::vector<host::OptionParser::DeclaredOption>& options, std::string_view executable);
 

@@ -7,6 +7,7 @@
 #include "exceptions.hpp"
 #include "extensions/output.hpp"
 #include "extensions/utils/inkscape.hpp"
+#include "extensions/utils/inkscape_actions.hpp"
 #include "host/numbers.hpp"
 #include "i18n.hpp"
 #include "metadata.hpp"
@@ -18,18 +19,17 @@ namespace velunda {
 
 void generate_png(host::Element svg, host::Element layer, const std::filesystem::path& input_path,
                   const std::filesystem::path& output_path, int dpi) {
-  std::string layer_id = layer.get_id();
-  std::string background = get_pagecolor(svg.document().named_view());
-  std::vector<std::string> actions = {"export-id: " + layer_id,
-                                      "export-id-only",
-                                      "export-type:png",
-                                      "export-dpi: " + std::to_string(dpi),
-                                      "export-filename: " + output_path.string(),
-                                      "export-background: " + background,
-                                      "export-do"};
-  std::string joined;
-  for (const std::string& action : actions) joined += (joined.empty() ? "" : "; ") + action;
-  inkscape(input_path.string(), {}, {{"actions", joined}});
+  // The page colour comes from the document: only a real colour, written
+  // as "#rrggbb", may reach the actions list.
+  InkscapeActions actions;
+  actions.add_id("export-id", layer.get_id())
+      .add("export-id-only")
+      .add_word("export-type", "png")
+      .add_number("export-dpi", dpi)
+      .add_path("export-filename", output_path, output_path.parent_path())
+      .add_color("export-background", get_pagecolor(svg.document().named_view()))
+      .add("export-do");
+  inkscape(input_path.string(), {}, {{"actions", actions.text()}});
 }
 
 void write_png_output(host::Element svg, host::Element layer, int dpi, std::ostream& out) {
@@ -42,13 +42,19 @@ void write_png_output(host::Element svg, host::Element layer, int dpi, std::ostr
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-PngExtension::PngExtension() {
-  arg_parser.add_integer("dpi", 300);
+PngExtension::PngExtension() { add_dpi_option(); }
+
+void PngExtension::add_dpi_option() {
+  arg_parser.add_integer("dpi", 300)
+      .label("Resolution")
+      .unit("dpi")
+      .range(1, MAX_PNG_DPI)
+      .description("Image resolution in dots per inch.");
 }
 
 void PngExtension::effect() {
   layer_ = {};
-  if (options.integer("dpi") <= 0 || options.integer("dpi") > 100000) {
+  if (options.integer("dpi") <= 0 || options.integer("dpi") > MAX_PNG_DPI) {
     throw UsageError(_("The resolution (--dpi) must be a positive number."));
   }
   if (!get_elements()) {
@@ -65,7 +71,14 @@ void PngExtension::save(std::ostream& out) {
 }
 
 PngSimple::PngSimple() {
-  arg_parser.add_decimal("line_width", 0.3);
+  arg_parser.add_decimal("line_width", 0.3)
+      .label("Line width")
+      .unit("mm")
+      .range(0.01, 10)
+      .precision(2)
+      .description("Width of the lines that draw the stitches.");
+  // The resolution comes after the line width in the dialog.
+  add_dpi_option();
 }
 
 double PngSimple::line_width() const {

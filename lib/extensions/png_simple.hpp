@@ -10,6 +10,9 @@
 
 namespace velunda {
 
+// The highest resolution the PNG commands accept.
+inline constexpr int MAX_PNG_DPI = 100000;
+
 // Renders `layer` of the document through the editor's command line into a
 // PNG file at `dpi`, on the named view's page colour (white by default).
 void generate_png(host::Element svg, host::Element layer, const std::filesystem::path& input_path,
@@ -30,6 +33,8 @@ class PngExtension : public VelundaExtension {
 
  protected:
   virtual bool realistic() const = 0;
+  // Declares --dpi; declaring it again moves it to the end of the dialog.
+  void add_dpi_option();
   // Stroke width of the lines in stitch coordinates.
   virtual double line_width() const { return 0.4; }
 

@@ -7,6 +7,7 @@
 #include "commands.hpp"
 #include "exceptions.hpp"
 #include "extensions/utils/inkscape.hpp"
+#include "extensions/utils/inkscape_actions.hpp"
 #include "host/numbers.hpp"
 #include "i18n.hpp"
 #include "marker.hpp"
@@ -69,15 +70,42 @@ RenderMode parse_render_mode(const std::string& mode) {
 }
 
 StitchPlanPreview::StitchPlanPreview() {
-  arg_parser.add_boolean("move-to-side", true);
-  arg_parser.add_string("layer-visibility", "unchanged");
-  arg_parser.add_boolean("needle-points", false);
-  arg_parser.add_boolean("insensitive", false);
-  arg_parser.add_boolean("visual-commands", true);
-  arg_parser.add_boolean("render-jumps", true);
-  arg_parser.add_string("render-mode", "simple");
-  arg_parser.add_boolean("ignore-layer", true);
-  arg_parser.add_boolean("overwrite", true);
+  arg_parser.add_boolean("move-to-side", true)
+      .label("Move stitch plan beside the canvas")
+      .description("Places the preview to the right of the page instead of on top of the design.");
+  arg_parser.add_string("layer-visibility", "unchanged")
+      .label("Design layer visibility")
+      .choices({{"unchanged", "Unchanged"}, {"hidden", "Hidden"}, {"lower_opacity", "Lower opacity"}})
+      .description("What happens to the design's layers while the preview is shown; Undo Stitch Plan Preview "
+                   "restores them.");
+  arg_parser.add_boolean("needle-points", false)
+      .label("Needle points")
+      .description("Marks every needle penetration with a dot.");
+  arg_parser.add_boolean("insensitive", false)
+      .label("Lock")
+      .description("Locks the preview layer so that it cannot be selected on the canvas.");
+  arg_parser.add_boolean("visual-commands", true)
+      .label("Display command symbols")
+      .description("Shows trims and stops as command symbols; otherwise they are set as parameters.");
+  arg_parser.add_boolean("render-jumps", true)
+      .label("Render jump stitches")
+      .description("Draws jump stitches as straight lines.");
+  arg_parser.add_string("render-mode", "simple")
+      .label("Render mode")
+      .choices({{"simple", "Simple"},
+                {"realistic-vector", "Realistic (vector, slow)"},
+                {"realistic-300", "Realistic (300 dpi image)"},
+                {"realistic-600", "Realistic (600 dpi image)"}})
+      // "realistic-<dpi>" takes any resolution from the command line.
+      .open_choices()
+      .description("Simple draws the stitches as lines. Realistic draws each stitch as lit thread, either as "
+                   "vector shapes or embedded as an image at the given resolution.");
+  arg_parser.add_boolean("ignore-layer", true)
+      .label("Add ignore layer command")
+      .description("Adds an ignore command to the preview layer so that it is never embroidered.");
+  arg_parser.add_boolean("overwrite", true)
+      .label("Override last stitch plan")
+      .description("Replaces an earlier preview instead of keeping it beside the new one.");
 }
 
 void StitchPlanPreview::effect() {
@@ -142,21 +170,20 @@ host::Element StitchPlanPreview::rasterize(host::Element layer, int dpi) {
   document->save(svg_path);
 
   std::string layer_id = layer.get("id", STITCH_PLAN_LAYER_ID);
-  std::vector<std::string> actions = {"select-by-id: " + layer_id,
-                                      "query-x",
-                                      "query-y",
-                                      "query-width",
-                                      "query-height",
-                                      "export-id: " + layer_id,
-                                      "export-id-only",
-                                      "export-type: png",
-                                      "export-dpi: " + std::to_string(dpi),
-                                      "export-png-color-mode: RGBA_16",
-                                      "export-filename: " + png_path.string(),
-                                      "export-do"};
-  std::string joined;
-  for (const std::string& action : actions) joined += (joined.empty() ? "" : "; ") + action;
-  std::string output = inkscape(svg_path.string(), {}, {{"actions", joined}});
+  InkscapeActions actions;
+  actions.add_id("select-by-id", layer_id)
+      .add("query-x")
+      .add("query-y")
+      .add("query-width")
+      .add("query-height")
+      .add_id("export-id", layer_id)
+      .add("export-id-only")
+      .add_word("export-type", "png")
+      .add_number("export-dpi", dpi)
+      .add_word("export-png-color-mode", "RGBA_16")
+      .add_path("export-filename", png_path, directory.path())
+      .add("export-do");
+  std::string output = inkscape(svg_path.string(), {}, {{"actions", actions.text()}});
 
   // The editor mixes notes into its output; the box is the plain numbers.
   std::vector<double> box;

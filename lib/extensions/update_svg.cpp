@@ -5,7 +5,13 @@
 
 namespace velunda {
 
-UpdateSvg::UpdateSvg() { arg_parser.add_integer("update-from", 0); }
+UpdateSvg::UpdateSvg() {
+  arg_parser.add_integer("update-from", 0)
+      .label("Update from version")
+      .range(0, VELUNDA_SVG_VERSION)
+      .description("Runs the document update again, starting at this document version (0: documents made before "
+                   "versions were recorded), for the selected objects or the whole document.");
+}
 
 void UpdateSvg::effect() {
   VelundaMetadata(svg()).set("velunda_svg_version", options.integer("update-from"));

@@ -107,29 +107,79 @@ std::string make_zip_archive(const std::vector<fs::path>& files) {
 }
 
 Zip::Zip() {
-  arg_parser.add_string("custom-file-name", "");
-  for (const embroidery::FormatInfo& format : zip_formats()) arg_parser.add_boolean("format-" + format.extension);
-  arg_parser.add_boolean("format-svg");
-  arg_parser.add_boolean("format-threadlist");
-  arg_parser.add_boolean("format-png-realistic");
-  arg_parser.add_integer("dpi-realistic", 300);
-  arg_parser.add_boolean("format-png-simple");
-  arg_parser.add_decimal("png-simple-line-width", 0.3);
-  arg_parser.add_integer("dpi-simple", 300);
-  arg_parser.add_integer("x-repeats", 1);
-  arg_parser.add_integer("y-repeats", 1);
-  arg_parser.add_decimal("x-spacing", 100);
-  arg_parser.add_decimal("y-spacing", 100);
+  arg_parser.add_string("custom-file-name", "")
+      .label("Custom file name")
+      .description("Name of the files inside the archive, without extension; empty: the document's name.");
+  // The save dialog is short: the many formats go on notebook pages.
+  for (const embroidery::FormatInfo& format : zip_formats()) {
+    arg_parser.add_boolean("format-" + format.extension)
+        .label(format.description + " (." + format.extension + ")")
+        .page(format.category == "embroidery" ? "Embroidery formats" : "Other files");
+  }
+  arg_parser.add_boolean("format-svg").label("SVG document (.svg)").page("Other files");
+  arg_parser.add_boolean("format-threadlist")
+      .label("Thread list (.txt)")
+      .page("Other files")
+      .description("The design's threads as a text list.");
+  arg_parser.add_boolean("format-png-realistic")
+      .label("Realistic PNG image (.png)")
+      .page("Images")
+      .description("The stitches drawn as lit thread.");
+  arg_parser.add_integer("dpi-realistic", 300)
+      .label("Realistic image resolution")
+      .unit("dpi")
+      .range(1, MAX_PNG_DPI)
+      .page("Images");
+  arg_parser.add_boolean("format-png-simple")
+      .label("Simple PNG image (.png)")
+      .page("Images")
+      .description("The stitches drawn as plain lines.");
+  arg_parser.add_decimal("png-simple-line-width", 0.3)
+      .label("Simple image line width")
+      .unit("mm")
+      .range(0.01, 10)
+      .precision(2)
+      .page("Images");
+  arg_parser.add_integer("dpi-simple", 300)
+      .label("Simple image resolution")
+      .unit("dpi")
+      .range(1, MAX_PNG_DPI)
+      .page("Images");
+  arg_parser.add_integer("x-repeats", 1)
+      .label("Repeats across")
+      .range(1, 100)
+      .page("Repeat")
+      .description("Copies of the design side by side; each copy is sewn after the one before with a trim between.");
+  arg_parser.add_integer("y-repeats", 1).label("Repeats down").range(1, 100).page("Repeat")
+      .description("Copies of the design one below the other.");
+  arg_parser.add_decimal("x-spacing", 100)
+      .label("Horizontal spacing")
+      .unit("mm")
+      .range(-10000, 10000)
+      .precision(1)
+      .page("Repeat")
+      .description("Distance between the left edges of copies side by side.");
+  arg_parser.add_decimal("y-spacing", 100)
+      .label("Vertical spacing")
+      .unit("mm")
+      .range(-10000, 10000)
+      .precision(1)
+      .page("Repeat")
+      .description("Distance between the top edges of copies one below the other.");
 }
 
 fs::path Zip::write_png(const StitchPlan& plan, const fs::path& file, bool realistic, double line_width,
                         long long dpi) {
-  if (dpi <= 0 || dpi > 100000) throw UsageError(_("The resolution (--dpi) must be a positive number."));
+  if (dpi <= 0 || dpi > MAX_PNG_DPI) throw UsageError(_("The resolution (--dpi) must be a positive number."));
   host::Element layer = render_stitch_plan(svg(), plan, realistic, false, false, line_width);
   TemporaryDirectory directory("velunda-zip-");
   const fs::path svg_file = directory.path() / "temp.svg";
   document->save(svg_file);
-  generate_png(svg(), layer, svg_file, file, static_cast<int>(dpi));
+  // The archive's file name may hold any character the user chose; the
+  // editor writes to a plain name and the image is moved into place.
+  const fs::path image = directory.path() / "image.png";
+  generate_png(svg(), layer, svg_file, image, static_cast<int>(dpi));
+  fs::rename(image, file);
   return file;
 }
 

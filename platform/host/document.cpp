@@ -1,6 +1,7 @@
 // Document loading, lookup, ids, named view, units and serialisation.
 #include "host/document.hpp"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <ostream>
 #include <sstream>
 
@@ -88,8 +90,12 @@ struct ParserContextDeleter {
 struct ErrorCollector {
   bool have = false;
   std::string message;
+  int code = 0;
   int line = 0;
   int column = 0;
+  // Whether the document declares entities of its own (only those can
+  // expand into more text than the file holds).
+  bool declares_entities = false;
 };
 
 void collect_error(void* data, xmlError* error) {
@@ -99,34 +105,71 @@ void collect_error(void* data, xmlError* error) {
   collector->have = true;
   collector->message = error->message ? error->message : "XML syntax error";
   while (!collector->message.empty() && collector->message.back() == '\n') collector->message.pop_back();
+  collector->code = error->code;
   collector->line = error->line;
   collector->column = error->int2;
 }
 
-xmlDoc* parse_xml(const char* data, std::size_t size, const std::string& url) {
+void record_entity_declaration(void* data, const xmlChar* name, int type, const xmlChar* public_id,
+                               const xmlChar* system_id, xmlChar* content) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(data);
+  if (auto* collector = static_cast<ErrorCollector*>(ctxt->_private)) collector->declares_entities = true;
+  xmlSAX2EntityDecl(data, name, type, public_id, system_id, content);
+}
+
+// One parse; the document, or null with `collector` holding the first error.
+xmlDoc* parse_once(const char* data, std::size_t size, const std::string& url, bool huge, ErrorCollector& collector) {
   std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
   if (!ctxt) throw std::bad_alloc();
-  ErrorCollector collector;
   ctxt->_private = &collector;
   ctxt->sax->serror = collect_error;
-  const int options = XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  ctxt->sax->entityDecl = record_entity_declaration;
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (huge ? XML_PARSE_HUGE : 0);
   xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), data, static_cast<int>(size),
                                   url.empty() ? nullptr : url.c_str(), nullptr, options);
-  if (!doc || !ctxt->wellFormed || collector.have) {
-    if (doc) xmlFreeDoc(doc);
-    if (!collector.have) {
-      const xmlError* last = xmlCtxtGetLastError(ctxt.get());
-      collector.message = last && last->message ? last->message : "document is empty or not XML";
-      while (!collector.message.empty() && collector.message.back() == '\n') collector.message.pop_back();
-      collector.line = last ? last->line : 0;
-      collector.column = last ? last->int2 : 0;
-    }
-    std::string text = collector.message;
-    if (collector.line > 0)
-      text += ", line " + std::to_string(collector.line) + ", column " + std::to_string(collector.column);
-    throw XmlSyntaxError(text, collector.line, collector.column);
+  if (doc && ctxt->wellFormed && !collector.have) return doc;
+  if (doc) xmlFreeDoc(doc);
+  if (!collector.have) {
+    const xmlError* last = xmlCtxtGetLastError(ctxt.get());
+    collector.message = last && last->message ? last->message : "document is empty or not XML";
+    while (!collector.message.empty() && collector.message.back() == '\n') collector.message.pop_back();
+    collector.code = last ? last->code : 0;
+    collector.line = last ? last->line : 0;
+    collector.column = last ? last->int2 : 0;
   }
-  return doc;
+  return nullptr;
+}
+
+// libxml2's size limits (10 MB per text or attribute, bounded entity
+// expansion) hold unless the huge-document option lifts them, and that
+// option lifts the expansion bound too. So a document is first parsed
+// within the limits; only a document that declares no entities of its own,
+// where nothing can expand, is parsed again without them when it fails (a
+// single path of more than 10 MB still loads).
+xmlDoc* parse_xml(const char* data, std::size_t size, const std::string& url) {
+  if (size > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    throw DocumentLimitError(DocumentLimitError::Limit::size, "the document is larger than 2 GB");
+  }
+  ErrorCollector collector;
+  xmlDoc* doc = parse_once(data, size, url, false, collector);
+  if (!doc && !collector.declares_entities) {
+    collector = ErrorCollector{};
+    doc = parse_once(data, size, url, true, collector);
+  }
+  if (doc) return doc;
+  // With entities of its own, a text over the limit is the expansion's.
+  const bool over_limit = collector.code == XML_ERR_ENTITY_LOOP ||
+                          collector.message.find("too long") != std::string::npos ||
+                          collector.message.find("huge") != std::string::npos;
+  if (collector.declares_entities && over_limit) {
+    throw DocumentLimitError(DocumentLimitError::Limit::entity_expansion,
+                             "the document's entities expand to more text than allowed: " + collector.message,
+                             collector.line, collector.column);
+  }
+  std::string text = collector.message;
+  if (collector.line > 0)
+    text += ", line " + std::to_string(collector.line) + ", column " + std::to_string(collector.column);
+  throw XmlSyntaxError(text, collector.line, collector.column);
 }
 
 std::shared_ptr<xmlDoc> share(xmlDoc* doc) {

@@ -25,6 +25,20 @@ class XmlSyntaxError : public HostError {
   int column_;
 };
 
+// The document is refused before it is read whole: it is beyond what the
+// parser may take (its entities expand without bound, or it is too large).
+// what() says which limit.
+class DocumentLimitError : public XmlSyntaxError {
+ public:
+  enum class Limit { entity_expansion, size };
+  DocumentLimitError(Limit limit, const std::string& message, int line = 0, int column = 0)
+      : XmlSyntaxError(message, line, column), limit_(limit) {}
+  Limit limit() const { return limit_; }
+
+ private:
+  Limit limit_;
+};
+
 // A value (transform, path data, length, XPath expression ...) cannot be read.
 class ValueError : public HostError {
  public:

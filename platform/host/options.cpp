@@ -1,6 +1,7 @@
 // Option parsing for effect commands.
 #include "host/options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -37,17 +38,66 @@ bool Options::boolean(std::string_view name) const {
 
 OptionParser::OptionParser() = default;
 
-void OptionParser::add_string(std::string name, std::string default_value) {
-  declarations_[std::move(name)] = {Kind::String, std::move(default_value)};
+OptionSpec& OptionSpec::label(std::string text) {
+  dialog_->label = std::move(text);
+  return *this;
 }
-void OptionParser::add_integer(std::string name, long long default_value) {
-  declarations_[std::move(name)] = {Kind::Integer, default_value};
+OptionSpec& OptionSpec::description(std::string text) {
+  dialog_->description = std::move(text);
+  return *this;
 }
-void OptionParser::add_decimal(std::string name, double default_value) {
-  declarations_[std::move(name)] = {Kind::Decimal, default_value};
+OptionSpec& OptionSpec::page(std::string page_label) {
+  dialog_->page = std::move(page_label);
+  return *this;
 }
-void OptionParser::add_boolean(std::string name, bool default_value) {
-  declarations_[std::move(name)] = {Kind::Boolean, default_value};
+OptionSpec& OptionSpec::unit(std::string unit) {
+  dialog_->unit = std::move(unit);
+  return *this;
+}
+OptionSpec& OptionSpec::range(double min, double max) {
+  if (!(min <= max)) throw std::logic_error("option range with min above max");
+  dialog_->min = min;
+  dialog_->max = max;
+  return *this;
+}
+OptionSpec& OptionSpec::precision(int decimal_places) {
+  dialog_->precision = decimal_places;
+  return *this;
+}
+OptionSpec& OptionSpec::choices(std::vector<OptionChoice> choices) {
+  dialog_->choices = std::move(choices);
+  return *this;
+}
+OptionSpec& OptionSpec::radio() {
+  dialog_->radio = true;
+  return *this;
+}
+OptionSpec& OptionSpec::open_choices() {
+  dialog_->open_choices = true;
+  return *this;
+}
+OptionSpec& OptionSpec::hidden() {
+  dialog_->hidden = true;
+  return *this;
+}
+
+OptionSpec OptionParser::declare(std::string name, Kind kind, Options::Value default_value) {
+  Declaration& declaration = declarations_[std::move(name)];
+  declaration = {kind, std::move(default_value), {}, next_order_++};
+  return OptionSpec(declaration.dialog);
+}
+
+OptionSpec OptionParser::add_string(std::string name, std::string default_value) {
+  return declare(std::move(name), Kind::String, std::move(default_value));
+}
+OptionSpec OptionParser::add_integer(std::string name, long long default_value) {
+  return declare(std::move(name), Kind::Integer, default_value);
+}
+OptionSpec OptionParser::add_decimal(std::string name, double default_value) {
+  return declare(std::move(name), Kind::Decimal, default_value);
+}
+OptionSpec OptionParser::add_boolean(std::string name, bool default_value) {
+  return declare(std::move(name), Kind::Boolean, default_value);
 }
 void OptionParser::ignore(std::string name) {
   ignored_.insert(std::move(name));
@@ -56,7 +106,18 @@ void OptionParser::ignore(std::string name) {
 std::vector<OptionParser::DeclaredOption> OptionParser::declared_options() const {
   std::vector<DeclaredOption> declared;
   for (const auto& [name, declaration] : declarations_)
-    declared.push_back({name, declaration.kind, declaration.default_value});
+    declared.push_back({name, declaration.kind, declaration.default_value, declaration.dialog});
+  return declared;
+}
+
+std::vector<OptionParser::DeclaredOption> OptionParser::dialog_options() const {
+  std::vector<const std::pair<const std::string, Declaration>*> ordered;
+  for (const auto& entry : declarations_) ordered.push_back(&entry);
+  std::sort(ordered.begin(), ordered.end(),
+            [](const auto* a, const auto* b) { return a->second.order < b->second.order; });
+  std::vector<DeclaredOption> declared;
+  for (const auto* entry : ordered)
+    declared.push_back({entry->first, entry->second.kind, entry->second.default_value, entry->second.dialog});
   return declared;
 }
 
@@ -66,8 +127,16 @@ Options::Value OptionParser::convert(const std::string& name, const Declaration&
     return UsageError("option --" + name + ": invalid " + expected + " value '" + text + "'");
   };
   switch (declaration.kind) {
-    case Kind::String:
-      return text;
+    case Kind::String: {
+      const OptionDialog& dialog = declaration.dialog;
+      if (dialog.choices.empty() || dialog.open_choices) return text;
+      std::string allowed;
+      for (const OptionChoice& choice : dialog.choices) {
+        if (choice.value == text) return text;
+        allowed += (allowed.empty() ? "" : ", ") + choice.value;
+      }
+      throw UsageError("option --" + name + ": invalid value '" + text + "' (expected one of: " + allowed + ")");
+    }
     case Kind::Integer: {
       const std::string_view t = trim(text);
       long long value = 0;

@@ -44,6 +44,51 @@ class Options {
   std::optional<std::string> input_file_;
 };
 
+// How an option appears in the command's dialog (the editor's extension
+// description files). Nothing here changes how a value is parsed, except
+// that a choice list also restricts the accepted values unless
+// `open_choices` is set.
+struct OptionChoice {
+  std::string value;
+  std::string label;
+};
+
+struct OptionDialog {
+  std::string label;        // the field's label; empty: made from the name
+  std::string description;  // help text shown for the field
+  std::string page;         // label of the notebook page; empty: above the pages
+  std::string unit;         // shown with the label: "mm", "%", "dpi"
+  std::optional<double> min;
+  std::optional<double> max;
+  std::optional<int> precision;  // decimal places of a decimal field
+  std::vector<OptionChoice> choices;
+  bool radio = false;         // choices as radio buttons instead of a drop-down
+  bool open_choices = false;  // other values than the choices are accepted too
+  bool hidden = false;        // passed along by the dialog but not shown
+};
+
+// The handle add_string() and its kind return, for describing the option's
+// dialog field: parser.add_decimal("line_width", 0.3).label("Line width")
+// .unit("mm").range(0.01, 5).precision(2).
+class OptionSpec {
+ public:
+  explicit OptionSpec(OptionDialog& dialog) : dialog_(&dialog) {}
+  OptionSpec& label(std::string text);
+  OptionSpec& description(std::string text);
+  OptionSpec& page(std::string page_label);
+  OptionSpec& unit(std::string unit);
+  OptionSpec& range(double min, double max);
+  OptionSpec& precision(int decimal_places);
+  // Text options only. The default value should be one of them.
+  OptionSpec& choices(std::vector<OptionChoice> choices);
+  OptionSpec& radio();
+  OptionSpec& open_choices();
+  OptionSpec& hidden();
+
+ private:
+  OptionDialog* dialog_;
+};
+
 class OptionParser {
  public:
   enum class Kind { String, Integer, Decimal, Boolean };
@@ -52,37 +97,46 @@ class OptionParser {
     std::string name;
     Kind kind;
     Options::Value default_value;
+    OptionDialog dialog = {};
   };
 
   OptionParser();
 
-  // Names are given without dashes ("max_stitch_length").
-  void add_string(std::string name, std::string default_value = "");
-  void add_integer(std::string name, long long default_value = 0);
-  void add_decimal(std::string name, double default_value = 0.0);
+  // Names are given without dashes ("max_stitch_length"). The returned
+  // handle may describe the dialog field; declaring again replaces the
+  // option and its description.
+  OptionSpec add_string(std::string name, std::string default_value = "");
+  OptionSpec add_integer(std::string name, long long default_value = 0);
+  OptionSpec add_decimal(std::string name, double default_value = 0.0);
   // Accepts exactly "true" and "false".
-  void add_boolean(std::string name, bool default_value = false);
+  OptionSpec add_boolean(std::string name, bool default_value = false);
   // Options the command accepts and drops (e.g. the dialog's tab names
   // "notebook" or "tabs" that Inkscape passes along).
   void ignore(std::string name);
 
   // Throws UsageError with a message naming the offending option for
-  // unknown options, missing or malformed values and a second positional
-  // argument.
+  // unknown options, missing or malformed values, values outside a closed
+  // choice list and a second positional argument.
   Options parse(const std::vector<std::string>& args) const;
 
   // The declared options (ignored ones left out), sorted by name.
   std::vector<DeclaredOption> declared_options() const;
+  // The same in the order of declaration: the order of the dialog.
+  std::vector<DeclaredOption> dialog_options() const;
 
  private:
   struct Declaration {
     Kind kind;
     Options::Value default_value;
+    OptionDialog dialog;
+    std::size_t order = 0;
   };
+  OptionSpec declare(std::string name, Kind kind, Options::Value default_value);
   Options::Value convert(const std::string& name, const Declaration& declaration,
                          const std::string& text) const;
   std::map<std::string, Declaration, std::less<>> declarations_;
   std::set<std::string, std::less<>> ignored_;
+  std::size_t next_order_ = 0;
 };
 
 }  // namespace velunda::host

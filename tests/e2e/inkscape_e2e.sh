@@ -99,6 +99,26 @@ else
   rm -f "$INKSCAPE_PROFILE_DIR/preferences.xml"
 fi
 
+# The PNG images are save formats. Inkscape's command line keeps ".png" for
+# its own export, so they are saved through File > Save As in the GUI. The
+# document is the hostile one whose page colour carries further editor
+# actions: the image must come out, and the file those actions name must
+# stay as it was.
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
+  INJECTED=/tmp/velunda-action-injection-target.svg
+  echo untouched >"$INJECTED"
+  cp "$SOURCE/tests/hostile/fixtures/action_injection_pagecolor.svg" "$WORK/hostile.svg"
+  timeout 400 xvfb-run -a -s "-screen 0 1400x1000x24" "$SOURCE/tests/e2e/save_as_gui.sh" "$WORK/hostile.svg" \
+    "$WORK/hostile.png" "Velunda: realistic PNG" >"$WORK/png.log" 2>&1
+  if [ "$(head -c 4 "$WORK/hostile.png" 2>/dev/null | tail -c 3)" != "PNG" ]; then
+    fail "Save As realistic PNG wrote no image"; cat "$WORK/png.log" >&2
+  fi
+  [ "$(cat "$INJECTED")" = untouched ] || fail "the page colour's actions overwrote $INJECTED"
+  rm -f "$INJECTED"
+else
+  echo "xvfb-run or xdotool missing: PNG save check skipped" >&2
+fi
+
 # Opening a machine file gives a drawing of its stitches.
 cp "$WORK/direct.dst" "$WORK/sample.dst"
 timeout 120 inkscape "$WORK/sample.dst" --export-filename="$WORK/opened.svg" >"$WORK/open.log" 2>&1

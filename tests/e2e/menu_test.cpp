@@ -122,5 +122,150 @@ TEST(Menu, GeneratedFilesCoverCommandsAndFormats) {
   EXPECT_TRUE(names.contains("velunda_output_zip.inx"));
 }
 
+TEST(Menu, DialogOptionsKeepTheOrderOfDeclaration) {
+  host::OptionParser parser;
+  parser.add_integer("zeta", 1);
+  parser.add_boolean("alpha");
+  parser.add_string("mid");
+  parser.add_integer("zeta", 2);  // declared again: replaced, and moved last
+  std::vector<std::string> names;
+  for (const auto& option : parser.dialog_options()) names.push_back(option.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"alpha", "mid", "zeta"}));
+  EXPECT_EQ(std::get<long long>(parser.dialog_options().back().default_value), 2);
+}
+
+TEST(Menu, DescribedOptionsBecomeRealFields) {
+  host::OptionParser parser;
+  parser.add_decimal("line_width", 0.3).label("Line width").unit("mm").range(0.01, 10).precision(3)
+      .description("Width of the <lines>.");
+  parser.add_integer("dpi", 300).label("Resolution").unit("dpi").range(1.5, 2400);
+  parser.add_string("mode", "b").label("Mode").choices({{"a", "First"}, {"b", "Second"}, {"c", ""}});
+  parser.add_string("pick", "x").label("Pick").choices({{"x", "X"}, {"y", "Y"}}).radio();
+  parser.add_boolean("secret", true).hidden();
+  const std::string text = effect_inx("demo", MenuEntry{"demo", "", "Demo"}, parser.dialog_options(), "velunda");
+  for (const char* expected : {
+           "<param name=\"line_width\" gui-text=\"Line width (mm)\" gui-description=\"Width of the &lt;lines&gt;.\" "
+           "type=\"float\" precision=\"3\" min=\"0.01\" max=\"10\">0.3</param>",
+           // Integer fields take whole bounds, rounded inwards.
+           "<param name=\"dpi\" gui-text=\"Resolution (dpi)\" type=\"int\" min=\"2\" max=\"2400\">300</param>",
+           // Inkscape starts on the first option: the default goes first.
+           "<param name=\"mode\" gui-text=\"Mode\" type=\"optiongroup\" appearance=\"combo\">\n"
+           "    <option value=\"b\">Second</option>\n    <option value=\"a\">First</option>\n"
+           "    <option value=\"c\">c</option>\n  </param>",
+           "type=\"optiongroup\" appearance=\"radio\">\n    <option value=\"x\">X</option>",
+           "<param name=\"secret\" gui-hidden=\"true\" type=\"bool\">true</param>",
+       })
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  // In the order declared.
+  EXPECT_LT(text.find("line_width"), text.find("name=\"dpi\""));
+  EXPECT_LT(text.find("name=\"dpi\""), text.find("name=\"mode\""));
+}
+
+TEST(Menu, PagesBecomeANotebookInOrderOfFirstUse) {
+  host::OptionParser parser;
+  parser.add_string("name").label("Name");
+  parser.add_boolean("b1").label("B1").page("Second page");
+  parser.add_boolean("a1").label("A1").page("First: page");
+  parser.add_boolean("b2").label("B2").page("Second page");
+  const std::string text = effect_inx("demo", MenuEntry{"demo", "", "Demo"}, parser.dialog_options(), "velunda");
+  const auto at = [&](const std::string& part) {
+    const auto position = text.find(part);
+    EXPECT_NE(position, std::string::npos) << part << "\n" << text;
+    return position;
+  };
+  const auto notebook = at("<param name=\"notebook\" type=\"notebook\">");
+  const auto second = at("<page name=\"second_page\" gui-text=\"Second page\">");
+  const auto first = at("<page name=\"first__page\" gui-text=\"First: page\">");
+  EXPECT_LT(at("name=\"name\""), notebook);
+  EXPECT_LT(notebook, second);
+  EXPECT_LT(second, at("name=\"b1\""));
+  EXPECT_LT(at("name=\"b2\""), first);
+  EXPECT_LT(first, at("name=\"a1\""));
+  EXPECT_EQ(text.find("<page", first + 1), std::string::npos);
+}
+
+TEST(Menu, ClosedChoicesRefuseOtherValues) {
+  host::OptionParser parser;
+  parser.add_string("closed", "a").choices({{"a", "A"}, {"b", "B"}});
+  parser.add_string("open", "a").choices({{"a", "A"}}).open_choices();
+  struct Case {
+    const char* arg;
+    bool accepted;
+  };
+  for (const Case& c : {Case{"--closed=b", true}, Case{"--closed=c", false}, Case{"--closed=", false},
+                        Case{"--open=anything", true}}) {
+    if (c.accepted) {
+      EXPECT_NO_THROW(parser.parse({c.arg})) << c.arg;
+    } else {
+      EXPECT_THROW(parser.parse({c.arg}), host::UsageError) << c.arg;
+    }
+  }
+}
+
+const InxFile* generated(const std::vector<InxFile>& files, const std::string& name) {
+  for (const InxFile& file : files)
+    if (file.file_name == name) return &file;
+  return nullptr;
+}
+
+// The PNG commands write an image, so they are save formats, not effects
+// (an effect must hand back SVG).
+TEST(Menu, PngCommandsAreSaveFormats) {
+  const std::vector<InxFile> files = generate_inx_files();
+  for (const char* command : {"png_realistic", "png_simple"}) {
+    EXPECT_TRUE(is_file_command(command));
+    EXPECT_EQ(generated(files, std::string("velunda_") + command + ".inx"), nullptr) << command;
+    const InxFile* file = generated(files, std::string("velunda_output_") + command + ".inx");
+    ASSERT_NE(file, nullptr) << command;
+    for (const std::string& expected : {
+             std::string("<id>org.velunda.output.") + command + "</id>",
+             std::string("gui-hidden=\"true\">") + command + "</param>",
+             std::string("<output>\n    <extension>.png</extension>\n    <mimetype>image/png</mimetype>"),
+             std::string("<param name=\"dpi\" gui-text=\"Resolution (dpi)\""),
+             std::string("type=\"int\" min=\"1\" max=\"100000\">300</param>"),
+         })
+      EXPECT_NE(file->text.find(expected), std::string::npos) << expected << "\n" << file->text;
+    EXPECT_EQ(file->text.find("<effect"), std::string::npos);
+  }
+  // The line width first, then the resolution, as the simple image's options read.
+  const std::string& simple = generated(files, "velunda_output_png_simple.inx")->text;
+  ASSERT_NE(simple.find("gui-text=\"Line width (mm)\""), std::string::npos) << simple;
+  EXPECT_LT(simple.find("gui-text=\"Line width (mm)\""), simple.find("gui-text=\"Resolution (dpi)\""));
+}
+
+TEST(Menu, PreviewDialogOffersItsChoices) {
+  const InxFile* file = generated(generate_inx_files(), "velunda_stitch_plan_preview.inx");
+  ASSERT_NE(file, nullptr);
+  for (const char* expected : {
+           "<param name=\"layer-visibility\" gui-text=\"Design layer visibility\"",
+           "<option value=\"unchanged\">Unchanged</option>",
+           "<option value=\"lower_opacity\">Lower opacity</option>",
+           "<param name=\"render-mode\" gui-text=\"Render mode\"",
+           "<option value=\"realistic-300\">",
+       })
+    EXPECT_NE(file->text.find(expected), std::string::npos) << expected << "\n" << file->text;
+  EXPECT_EQ(file->text.find("type=\"string\">unchanged"), std::string::npos);
+  EXPECT_EQ(file->text.find("-1000000"), std::string::npos);
+  // The options in the order of the command's table.
+  EXPECT_LT(file->text.find("move-to-side"), file->text.find("layer-visibility"));
+  EXPECT_LT(file->text.find("render-mode"), file->text.find("overwrite"));
+}
+
+TEST(Menu, ZipDialogGroupsFormatsOnPages) {
+  const InxFile* file = generated(generate_inx_files(), "velunda_output_zip.inx");
+  ASSERT_NE(file, nullptr);
+  for (const char* expected : {
+           "<param name=\"notebook\" type=\"notebook\">",
+           "gui-text=\"Embroidery formats\"",
+           "<param name=\"format-dst\" gui-text=\"",
+           "(.dst)\" type=\"bool\">false</param>",
+           "gui-text=\"Repeat\"",
+           "<param name=\"x-repeats\" gui-text=\"Repeats across\"",
+           "type=\"int\" min=\"1\" max=\"100\">1</param>",
+       })
+    EXPECT_NE(file->text.find(expected), std::string::npos) << expected << "\n" << file->text;
+  EXPECT_EQ(file->text.find("-1000000"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velunda

@@ -274,3 +274,13 @@ TEST(Languages, FirstSetVariableSplitAtColonsWithC) {
   EXPECT_EQ(languages_from(nullptr, nullptr, nullptr, nullptr), (std::vector<std::string>{"C"}));
   EXPECT_EQ(languages_from("C:de", nullptr, nullptr, nullptr), (std::vector<std::string>{"C", "de"}));
 }
+
+// A ten-level entity fan-out in one attribute would grow past a gigabyte:
+// the document is refused at once, with a message and a failing status.
+TEST(EntryProcess, EntityFanOutIsRefusedWithAMessage) {
+  const fs::path fixture = fs::path(VELUNDA_SOURCE_DIR) / "tests" / "hostile" / "fixtures" / "entity_fanout.svg";
+  ProcessResult r = run_velunda_exe("--extension=output --format=dst " + fixture.string());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("entity declarations"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}

@@ -68,6 +68,46 @@ TEST(Document, NoExternalEntitiesAndNoEntityBlowUp) {
   }
 }
 
+// Ten levels of ten references each: 21 characters become 2.1e11 when one
+// attribute uses the last entity.
+std::string entity_fan_out(const std::string& use_in_attribute) {
+  std::string text = "<!DOCTYPE svg [<!ENTITY a0 \"lolololololololololol\">";
+  for (int level = 1; level <= 10; ++level) {
+    text += "<!ENTITY a" + std::to_string(level) + " \"";
+    for (int i = 0; i < 10; ++i) text += "&a" + std::to_string(level - 1) + ";";
+    text += "\">";
+  }
+  return text + "]><svg xmlns=\"http://www.w3.org/2000/svg\"><path id=\"p\" d=\"M 0 0 L 1 1\" title=\"" +
+         use_in_attribute + "\"/></svg>";
+}
+
+TEST(Document, EntityFanOutInAnAttributeIsRefusedAsExpansion) {
+  try {
+    Document::load_string(entity_fan_out("&a10;"));
+    FAIL() << "the fan-out was loaded";
+  } catch (const DocumentLimitError& e) {
+    EXPECT_EQ(e.limit(), DocumentLimitError::Limit::entity_expansion) << e.what();
+  }
+}
+
+TEST(Document, SmallEntitiesStillWork) {
+  // A few levels stay well inside the expansion budget.
+  const auto doc = Document::load_string(entity_fan_out("&a1;"));
+  ASSERT_TRUE(doc->get_element_by_id("p"));
+  EXPECT_EQ(doc->get_element_by_id("p").get("d").value_or(""), "M 0 0 L 1 1");
+}
+
+// Without entities nothing can expand: an attribute beyond libxml2's 10 MB
+// text limit still loads, as a single very long path of a large design does.
+TEST(Document, HugeAttributeWithoutEntitiesLoads) {
+  std::string d = "M 0,0";
+  d.reserve(12'500'000);
+  while (d.size() < 12'000'000) d += " L 123.456,654.321";
+  const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><path id=\"long\" d=\"" + d + "\"/></svg>";
+  const auto doc = Document::load_string(text);
+  EXPECT_EQ(doc->get_element_by_id("long").get("d").value_or("").size(), d.size());
+}
+
 TEST(Document, SerialisationKeepsUnchangedContent) {
   const auto doc = Document::load_string(kDrawing);
   const std::string out = doc->to_string();
