@@ -19,6 +19,7 @@ PACKAGES=(
   aglfn hershey-fonts-data
   imagemagick
   clang libclang-rt-14-dev
+  time
 )
 
 missing=()
