@@ -236,7 +236,7 @@ struct StitchCache::Connection {
 
   // Removes the `excess` bytes' worth of least recently used entries, each
   // counted with `overhead` bytes beside its value.
-  void evict_oldest(std::int64_t excess, std::int64_t overhead) {
+  void evict_oldest(std::int64_t excess, std::int64_t overhead = 0) {
     std::vector<std::string> victims;
     {
       Statement oldest(db.get(), "SELECT key, size FROM entries ORDER BY access ASC");
@@ -262,14 +262,13 @@ struct StitchCache::Connection {
     const std::int64_t volume_now = volume();
     if (volume_now > bound) evict_oldest(volume_now - bound, 0);
     const auto file_bound = static_cast<std::int64_t>(std::min<std::uint64_t>(database_allowance(limit), INT64_MAX));
+    // Removing values worth the excess frees at least that much of the
+    // file (each entry takes more than its value); a few rounds cover
+    // pages that other entries still share.
     for (int round = 0; round < 8; ++round) {
       const std::int64_t used = used_bytes();
-      if (used <= file_bound) break;
-      const std::int64_t entries = single_int(db.get(), "SELECT count(*) FROM entries");
-      if (entries == 0) break;
-      // Each entry's share of what its value does not account for.
-      const std::int64_t overhead = std::max<std::int64_t>(0, (used - volume()) / entries);
-      evict_oldest(used - file_bound, overhead);
+      if (used <= file_bound || volume() == 0) break;
+      evict_oldest(used - file_bound, 0);
     }
     exec(db.get(), "PRAGMA incremental_vacuum");
   }

@@ -1,6 +1,8 @@
 // Path data reading, printing and the absolute and normalised forms.
 #include "host/path.hpp"
 
+#include <algorithm>
+
 #include "host/errors.hpp"
 #include "host/numbers.hpp"
 
@@ -53,13 +55,15 @@ namespace {
 // command could otherwise turn a 10 MB file into gigabytes. Real drawings,
 // even traced photographs, stay far below; the reading ends here like at a
 // fault in the data.
-constexpr std::size_t MAX_PATH_COMMANDS = 2'000'000;
+constexpr std::size_t MAX_PATH_COMMANDS = 1'000'000;
 
 class PathReader {
  public:
   PathReader(std::string_view text, std::vector<PathCommand>& out) : text_(text), out_(out) {}
 
   void read() {
+    // Every command takes at least two characters: no growth on the way.
+    out_.reserve(std::min(text_.size() / 2 + 1, MAX_PATH_COMMANDS));
     skip_spaces();
     bool first = true;
     while (pos_ < text_.size()) {

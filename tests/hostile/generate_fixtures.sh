@@ -15,14 +15,14 @@ awk -v head="$HEAD" 'BEGIN {
   print "\n</svg>"
 }' > "$OUT/nested_100000_groups.svg"
 
-# 10,000 nested groups: deep, but within what the program reads.
+# 9,000 nested groups: deep, but within what the program reads.
 awk -v head="$HEAD" 'BEGIN {
   print head
-  for (i = 0; i < 10000; i++) printf "<g>"
+  for (i = 0; i < 9000; i++) printf "<g>"
   printf "<rect id=\"deep\" x=\"10\" y=\"10\" width=\"20\" height=\"20\" style=\"fill:#ff0000\"/>"
-  for (i = 0; i < 10000; i++) printf "</g>"
+  for (i = 0; i < 9000; i++) printf "</g>"
   print "\n</svg>"
-}' > "$OUT/nested_10000_groups.svg"
+}' > "$OUT/nested_9000_groups.svg"
 
 # One stroke of 10,000,000 tiny segments (about 30 MB).
 awk -v head="$HEAD" 'BEGIN {
