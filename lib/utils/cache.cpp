@@ -262,6 +262,9 @@ struct StitchCache::Connection {
     const std::int64_t volume_now = volume();
     if (volume_now > bound) evict_oldest(volume_now - bound, 0);
     const auto file_bound = static_cast<std::int64_t>(std::min<std::uint64_t>(database_allowance(limit), INT64_MAX));
+    // The common case, a file well within its room, costs two lookups.
+    const std::int64_t page_size = single_int(db.get(), "PRAGMA page_size");
+    if (single_int(db.get(), "PRAGMA page_count") * page_size <= file_bound) return;
     // Removing values worth the excess frees at least that much of the
     // file (each entry takes more than its value); a few rounds cover
     // pages that other entries still share.
@@ -270,7 +273,7 @@ struct StitchCache::Connection {
       if (used <= file_bound || volume() == 0) break;
       evict_oldest(used - file_bound, 0);
     }
-    exec(db.get(), "PRAGMA incremental_vacuum");
+    if (single_int(db.get(), "PRAGMA freelist_count") > 0) exec(db.get(), "PRAGMA incremental_vacuum");
   }
 
   // The consistency check: SQLite's own, then the bookkeeping.
