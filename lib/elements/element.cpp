@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "bug_report.hpp"
+#include "elements/stitch_budget.hpp"
 #include "elements/stitch_group_io.hpp"
 #include "exceptions.hpp"
 #include "host/numbers.hpp"
@@ -22,7 +23,6 @@
 #include "utils/cache.hpp"
 #include "utils/cache_key.hpp"
 #include "utils/string_utils.hpp"
-#include "elements/stitch_budget.hpp"
 
 namespace velunda {
 

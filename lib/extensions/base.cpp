@@ -4,10 +4,10 @@
 #include <iostream>
 
 #include "elements/discovery.hpp"
+#include "elements/stitch_budget.hpp"
 #include "i18n.hpp"
 #include "svg/tags.hpp"
 #include "update.hpp"
-#include "elements/stitch_budget.hpp"
 
 namespace velunda {
 

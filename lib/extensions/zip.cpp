@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "elements/stitch_budget.hpp"
 #include "exceptions.hpp"
 #include "extensions/output.hpp"
 #include "extensions/png_simple.hpp"
@@ -20,7 +21,6 @@
 // lib/output.hpp; a plain "output.hpp" would name this folder's command header.
 #include "../output.hpp"
 #include "utils/units.hpp"
-#include "elements/stitch_budget.hpp"
 
 namespace velunda {
 
