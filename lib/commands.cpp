@@ -10,6 +10,7 @@
 #include <set>
 #include <utility>
 
+#include "document_index.hpp"
 #include "exceptions.hpp"
 #include "host/numbers.hpp"
 #include "host/path.hpp"
@@ -91,22 +92,6 @@ host::Element referenced_element(host::Element connector, const char* attribute)
   host::Element element = connector.document().get_element_by_id(reference->substr(1));
   if (!element) throw CommandParseError("the connection names no element");
   return element;
-}
-
-// An XPath string literal for any text (ids may hold quotes).
-std::string xpath_literal(const std::string& text) {
-  if (text.find('\'') == std::string::npos) return "'" + text + "'";
-  if (text.find('"') == std::string::npos) return "\"" + text + "\"";
-  std::string out = "concat(";
-  std::size_t start = 0;
-  while (true) {
-    std::size_t quote = text.find('\'', start);
-    out += "'" + text.substr(start, quote - start) + "'";
-    if (quote == std::string::npos) break;
-    out += ", \"'\", ";
-    start = quote + 1;
-  }
-  return out + ")";
 }
 
 // Replaces "%(key)s" placeholders of a translated message.
@@ -284,10 +269,10 @@ std::vector<Command> find_commands(host::Element node) {
   std::vector<Command> commands;
   auto id = node.id();
   if (!id) return commands;
-  std::string reference = xpath_literal("#" + *id);
-  auto connectors = node.document().xpath("//*[@" + std::string(CONNECTION_START) + "=" + reference + " or @" +
-                                          CONNECTION_END + "=" + reference + "]");
-  for (host::Element connector : connectors) {
+  // One index of the document's connectors instead of one query over the
+  // whole document per object.
+  auto index = DocumentIndex::of(node.document());
+  for (host::Element connector : index->connectors_to("#" + *id)) {
     try {
       commands.emplace_back(connector);
     } catch (const CommandParseError&) {
@@ -298,8 +283,8 @@ std::vector<Command> find_commands(host::Element node) {
 
 std::vector<StandaloneCommand> global_commands(host::Element svg, std::string_view name) {
   std::vector<StandaloneCommand> found;
-  auto uses = svg.document().xpath("//svg:use[starts-with(@xlink:href, '#velunda_')]");
-  for (host::Element use : uses) {
+  auto index = DocumentIndex::of(svg.document());
+  for (host::Element use : index->command_symbol_uses()) {
     try {
       StandaloneCommand command(use);
       if (command.command == name) found.push_back(std::move(command));

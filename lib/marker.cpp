@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "document_index.hpp"
 #include "elements/element_types.hpp"
 #include "elements/placeholders.hpp"
 #include "host/document.hpp"
@@ -99,7 +100,8 @@ void ensure_marker_symbols(host::Element group) {
 bool is_grouped_with_marker(host::Element node) {
   host::Element parent = node.parent();
   if (!parent) return has_marker(node);
-  for (host::Element child : parent.children()) {
+  auto index = DocumentIndex::of(node.document());
+  for (host::Element child : index->marker_children(parent)) {
     if (has_marker(child)) return true;
   }
   return false;
@@ -110,7 +112,10 @@ MarkerElements get_marker_elements(host::Element node, const std::string& kind, 
   MarkerElements result;
   host::Element parent = node.parent();
   if (!parent || !parent.is(host::Tag::Group)) return result;
-  for (host::Element candidate : parent.children()) {
+  // Only the few children that carry a marker, not every sibling: this runs
+  // for every element (its cache key asks too).
+  auto index = DocumentIndex::of(node.document());
+  for (host::Element candidate : index->marker_children(parent)) {
     if (!carries(candidate, kind) || !is_embroiderable(candidate)) continue;
     auto fill = candidate.style_value("fill");
     auto stroke = candidate.style_value("stroke");

@@ -19,6 +19,7 @@
 #include "embroidery/embroidery.hpp"
 #include "exceptions.hpp"
 #include "i18n.hpp"
+#include "utils/regular_file.hpp"
 
 namespace velunda {
 
@@ -162,9 +163,10 @@ TemporaryDirectory::~TemporaryDirectory() {
 }
 
 std::string read_file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::system_error(errno, std::generic_category(), "cannot read " + path.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string error;
+  std::optional<std::string> bytes = read_regular_file(path, &error);
+  if (!bytes) throw std::runtime_error(error);
+  return std::move(*bytes);
 }
 
 }  // namespace velunda

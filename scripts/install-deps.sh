@@ -20,6 +20,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core
   imagemagick
   clang libclang-rt-14-dev
+  time
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <toml++/toml.h>
 
 #include "utils/paths.hpp"
+#include "utils/regular_file.hpp"
 
 namespace velunda::debug {
 
@@ -23,8 +24,11 @@ DebugConfig read_debug_config(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return config;
   toml::table table;
+  // Read through a check that it is still a regular file when opened.
+  std::optional<std::string> text = read_regular_file(file);
+  if (!text) return config;
   try {
-    table = toml::parse_file(file.string());
+    table = toml::parse(*text, file.string());
   } catch (const toml::parse_error& e) {
     const auto& where = e.source().begin;
     throw ConfigError(file.string() + ":" + std::to_string(where.line) + ":" + std::to_string(where.column) +

@@ -13,6 +13,7 @@
 #include <toml++/toml.h>
 
 #include "debug/config.hpp"
+#include "utils/regular_file.hpp"
 
 namespace velunda::debug {
 
@@ -117,8 +118,12 @@ const char* level_name(Level level) {
 
 LoggingConfig read_logging_config(const std::filesystem::path& file, const LoggingPlaceholders& values) {
   toml::table table;
+  std::string error;
+  // Only a regular file: a FIFO named there would block the start-up.
+  std::optional<std::string> text = read_regular_file(file, &error);
+  if (!text) throw ConfigError(error);
   try {
-    table = toml::parse_file(file.string());
+    table = toml::parse(*text, file.string());
   } catch (const toml::parse_error& e) {
     throw ConfigError(file.string() + ": " + std::string(e.description()));
   }

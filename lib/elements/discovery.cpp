@@ -49,28 +49,58 @@ bool is_connector(host::Element node) {
   return node.has(CONNECTION_START) || node.has(CONNECTION_END) || node.has(CONNECTOR_TYPE);
 }
 
-void walk(host::Element node, bool selected, const std::unordered_set<host::Element>* selection, bool troubleshoot,
-          const std::unordered_set<host::Element>& ignored, std::vector<host::Element>& out) {
-  if (ignored.count(node) != 0) return;
+// Whether the walk looks at `node` and below at all.
+bool is_walked(host::Element node, const std::unordered_set<host::Element>& ignored) {
+  if (ignored.count(node) != 0) return false;
   if (is_layer(node)) {
     try {
-      if (!layer_commands(node, "ignore_layer").empty()) return;
+      if (!layer_commands(node, "ignore_layer").empty()) return false;
     } catch (const std::exception&) {
     }
   }
   bool group = node.is(host::Tag::Group);
-  if ((is_embroiderable_tag(node) || group) && display_none(node)) return;
+  if ((is_embroiderable_tag(node) || group) && display_none(node)) return false;
   auto tag = node.tag();
-  if (tag == host::Tag::Defs || tag == host::Tag::Mask || tag == host::Tag::ClipPath) return;
-  if (is_connector(node)) return;
-  if (!selected) selected = selection == nullptr || selection->count(node) != 0;
-  for (host::Element child : node.children()) walk(child, selected, selection, troubleshoot, ignored, out);
-  if (!selected || group) return;
-  bool marker = has_marker(node);
-  if ((is_embroiderable_tag(node) || is_clone(node)) && !marker) {
-    out.push_back(node);
-  } else if (troubleshoot && (tag == host::Tag::Image || tag == host::Tag::Text || marker)) {
-    out.push_back(node);
+  if (tag == host::Tag::Defs || tag == host::Tag::Mask || tag == host::Tag::ClipPath) return false;
+  return !is_connector(node);
+}
+
+// Children first, then the node itself (document order of the objects).
+// Iterative with its own stack: a document of very deeply nested groups
+// must not exhaust the call stack.
+void walk(host::Element root, const std::unordered_set<host::Element>* selection, bool troubleshoot,
+          const std::unordered_set<host::Element>& ignored, std::vector<host::Element>& out) {
+  struct Frame {
+    host::Element node;
+    bool selected;
+    host::Element next_child;
+  };
+  std::vector<Frame> stack;
+  auto enter = [&](host::Element node, bool parent_selected) {
+    if (!is_walked(node, ignored)) return;
+    bool selected = parent_selected || selection == nullptr || selection->count(node) != 0;
+    stack.push_back({node, selected, node.first_child()});
+  };
+  enter(root, false);
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (host::Element child = top.next_child) {
+      top.next_child = child.next_sibling();
+      const bool selected = top.selected;
+      enter(child, selected);  // may reallocate the stack: `top` is not used after this
+      continue;
+    }
+    const host::Element node = top.node;
+    const bool selected = top.selected;
+    stack.pop_back();
+    if (!selected || node.is(host::Tag::Group)) continue;
+    bool marker = has_marker(node);
+    auto tag = node.tag();
+    if ((is_embroiderable_tag(node) || is_clone(node)) && !marker) {
+      out.push_back(node);
+    } else if (troubleshoot && (tag == host::Tag::Image || tag == host::Tag::Text || marker)) {
+      out.push_back(node);
+    }
   }
 }
 
@@ -100,7 +130,7 @@ std::vector<host::Element> iterate_nodes(host::Element node, const std::optional
   std::vector<host::Element> out;
   std::unordered_set<host::Element> selected;
   if (selection) selected.insert(selection->begin(), selection->end());
-  walk(node, false, selection ? &selected : nullptr, troubleshoot, ignored_objects(node), out);
+  walk(node, selection ? &selected : nullptr, troubleshoot, ignored_objects(node), out);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "bug_report.hpp"
+#include "elements/stitch_budget.hpp"
 #include "elements/stitch_group_io.hpp"
 #include "exceptions.hpp"
 #include "host/numbers.hpp"
@@ -547,6 +548,11 @@ std::vector<StitchGroup> EmbroideryElement::embroider_unguarded(const StitchGrou
 
   validate();
   std::vector<StitchGroup> groups = to_stitch_groups(last_stitch_group, next_element);
+  // Each type estimates its count before stitching where parameters can
+  // make it explode; this catches whatever got past those estimates.
+  std::size_t produced = 0;
+  for (const auto& group : groups) produced += group.stitches.size();
+  check_element_budget(*this, static_cast<double>(produced), {});
   apply_patterns(groups, node);
   if (!groups.empty()) {
     StitchGroup& last = groups.back();

@@ -13,6 +13,7 @@
 
 #include "elements/fill_method.hpp"
 #include "elements/gradient.hpp"
+#include "elements/stitch_budget.hpp"
 #include "elements/stroke.hpp"
 #include "exceptions.hpp"
 #include "geos/errors.hpp"
@@ -70,6 +71,14 @@ double ring_area(const std::vector<Point>& ring) {
     sum += a.x * b.y - b.x * a.y;
   }
   return std::abs(sum) / 2.0;
+}
+
+// Whether the points, closed, give GEOS a ring: at least three distinct
+// positions along it (four coordinates with the closing one).
+bool forms_ring(const std::vector<Point>& points) {
+  if (points.size() < 3) return false;
+  std::size_t coordinates = points.size() + (points.front() == points.back() ? 0 : 1);
+  return coordinates >= 4;
 }
 
 Point point_of(const geos::Coord& c) { return Point(c.x, c.y); }
@@ -483,6 +492,10 @@ const std::vector<std::vector<Point>>& FillStitch::paths() const {
 const geos::Geometry& FillStitch::original_shape() const {
   if (!original_shape_) {
     std::vector<std::vector<Point>> rings = paths();
+    // A subpath that goes out and back along itself ("M a L b L a z")
+    // encloses nothing and cannot even form a ring; one such piece must not
+    // cost the whole shape, so it is left out here.
+    std::erase_if(rings, [](const std::vector<Point>& ring) { return !forms_ring(ring); });
     std::stable_sort(rings.begin(), rings.end(),
                      [](const auto& a, const auto& b) { return ring_area(a) > ring_area(b); });
     try {
@@ -607,6 +620,7 @@ std::vector<Stitch> FillStitch::run_auto_fill(const geos::GeometryView& polygon,
 std::vector<StitchGroup> FillStitch::to_stitch_groups(const StitchGroup* last_stitch_group,
                                                       const EmbroideryElement* next_element) {
   const std::string method = fill_method();
+  check_fill_budget(*this);
   if (!auto_fill() || method == LEGACY_FILL) return do_legacy_fill();
   const FillMethod* fill = find_fill_method(method);
   if (fill == nullptr) {

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "elements/satin_column.hpp"
+#include "elements/stitch_budget.hpp"
 #include "exceptions.hpp"
+#include "i18n.hpp"
 #include "stitches/running_stitch.hpp"
 #include "stitches/split_segment.hpp"
 
@@ -190,10 +192,15 @@ std::vector<StitchGroup> SatinColumn::do_center_walk(const std::optional<Point>&
     parts.push_back(std::move(end));
   }
   const long long repeats = center_walk_underlay_repeats();
+  double walked = 0.0;
+  for (const auto& part : parts) walked += static_cast<double>(part.size());
+  check_element_budget(*this, walked * static_cast<double>(repeats),
+                       {_("Repeats") + " (center_walk_underlay_repeats)"});
   std::vector<StitchGroup> groups;
   for (auto& part : parts) {
     std::vector<Point> walk = part;
-    for (long long pass = 2; pass <= repeats; ++pass) {
+    walk.reserve(part.size() * static_cast<std::size_t>(repeats));
+    for (long long pass = 2; pass <= repeats && !part.empty(); ++pass) {
       check_stop_flag();
       if (pass % 2 == 0) {
         walk.insert(walk.end(), part.rbegin(), part.rend());

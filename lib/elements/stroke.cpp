@@ -13,6 +13,7 @@
 #include "marker.hpp"
 #include "stitches/bean_stitch.hpp"
 #include "stitches/running_stitch.hpp"
+#include "stitches/stitch_count.hpp"
 #include "stitches/stitch_limits.hpp"
 #include "stitches/zigzag_stitch.hpp"
 #include "threads/thread_color.hpp"
@@ -476,7 +477,7 @@ std::vector<Point> Stroke::apply_max_stitch_length(const std::vector<Point>& poi
   auto pieces = [max_length](const Point& a, const Point& b) {
     double length = a.distance(b);
     if (!std::isfinite(length) || length <= max_length) return 1.0;
-    return std::ceil(length / max_length);
+    return pieces_needed(length, max_length);
   };
   double total = 1.0;
   for (std::size_t i = 1; i < points.size(); ++i) total += pieces(points[i - 1], points[i]);

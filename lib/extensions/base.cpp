@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "elements/discovery.hpp"
+#include "elements/stitch_budget.hpp"
 #include "i18n.hpp"
 #include "svg/tags.hpp"
 #include "update.hpp"
@@ -75,10 +76,12 @@ bool VelundaExtension::get_elements(bool troubleshoot) {
 
 std::vector<StitchGroup> VelundaExtension::elements_to_stitch_groups(ElementList& list) {
   std::vector<StitchGroup> groups;
+  PlanBudget budget;
   for (std::size_t i = 0; i < list.size(); ++i) {
     const StitchGroup* last = groups.empty() ? nullptr : &groups.back();
     const EmbroideryElement* next = i + 1 < list.size() ? list[i + 1].get() : nullptr;
     std::vector<StitchGroup> produced = list[i]->embroider(last, next);
+    budget.add(*list[i], produced);
     for (auto& g : produced) groups.push_back(std::move(g));
   }
   return groups;

@@ -110,6 +110,12 @@ int run_command_handled(CommandRun& command, const std::vector<std::string>& arg
                    "been created with Adobe Illustrator.")
               << "\n\n"
               << _("Try to import the file into Inkscape through 'File > Import...' (Ctrl+I)") << "\n";
+  } catch (const host::NestingTooDeepError& e) {
+    std::cerr << format_text(_("Velunda cannot read your SVG file: its groups and objects are nested more than %s "
+                               "levels deep."),
+                             {std::to_string(e.limit())})
+              << "\n\n"
+              << _("Please ungroup the drawing (Object > Ungroup) and try again.") << "\n";
   } catch (const VelundaException& e) {
     std::cerr << e.what() << "\n";
   } catch (const SystemExit& e) {

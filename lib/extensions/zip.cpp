@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "elements/stitch_budget.hpp"
 #include "exceptions.hpp"
 #include "extensions/output.hpp"
 #include "extensions/png_simple.hpp"
@@ -195,6 +196,9 @@ void Zip::effect() {
   const long long x_repeats = options.integer("x-repeats");
   const long long y_repeats = options.integer("y-repeats");
   if (x_repeats < 1 || y_repeats < 1) throw UsageError(_("The number of repeats must be at least 1."));
+  // Before any copy is made: the copies share the design's budget.
+  check_copies_budget(plan.num_stitches(), static_cast<double>(x_repeats) * static_cast<double>(y_repeats),
+                      "--x-repeats / --y-repeats");
   if (x_repeats != 1 || y_repeats != 1) {
     const double x_spacing = options.decimal("x-spacing") * PIXELS_PER_MM;
     const double y_spacing = options.decimal("y-spacing") * PIXELS_PER_MM;

@@ -6,6 +6,7 @@
 
 #include "exceptions.hpp"
 #include "stitches/running_stitch_walk.hpp"
+#include "stitches/stitch_count.hpp"
 
 namespace velunda {
 
@@ -74,7 +75,7 @@ void stitch_curve_evenly_into(std::span<const Point> curve, double stitch_length
     if (!(d > 0.0)) break;
     // The rest of the curve divides into a whole number of equal stitches;
     // the 1e-6 lets the last of them reach the end despite rounding.
-    double length = d / std::ceil(d / stitch_length) + 1e-6;
+    double length = d / pieces_needed(d, stitch_length) + 1e-6;
     auto [end, next] = guarded_take_stitch(last, curve, i, length, tolerance);
     if (end && *end != last) {
       out.push_back(*end);

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "stitches/lerp.hpp"
+#include "stitches/stitch_count.hpp"
 #include "stitches/stitch_limits.hpp"
 #include "utils/prng.hpp"
 
@@ -53,7 +54,7 @@ std::vector<Point> split_segment_even_n(const Point& a, const Point& b, int n, d
 std::vector<Point> split_segment_even_dist(const Point& a, const Point& b, double max_length,
                                            double jitter, std::optional<std::string_view> seed) {
   const double segment_length = a.distance(b);
-  double pieces = std::ceil(segment_length / max_length);
+  double pieces = pieces_needed(segment_length, max_length);
   if (!std::isfinite(segment_length) || !(max_length > 0.0) || !(pieces > 1.0)) return {};
   pieces = std::min(pieces, static_cast<double>(MAX_STITCHES_PER_CALL));
   return split_segment_even_n(a, b, static_cast<int>(pieces), jitter, seed);

@@ -10,6 +10,8 @@
 #include <limits>
 #include <sstream>
 
+#include "utils/regular_file.hpp"
+
 namespace velunda {
 
 namespace {
@@ -88,15 +90,14 @@ std::optional<int> component(std::string_view token) {
 }  // namespace
 
 ThreadPalette ThreadPalette::from_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string error;
+  std::optional<std::string> text = read_regular_file(path, &error);
+  if (!text) {
     ThreadPalette palette;
-    palette.error_ = "cannot read " + path.string() + ": " + std::strerror(errno);
+    palette.error_ = error;
     return palette;
   }
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  ThreadPalette palette = from_text(buffer.str());
+  ThreadPalette palette = from_text(*text);
   if (!palette.is_gimp_palette_) palette.error_ = path.string() + ": " + palette.error_;
   return palette;
 }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "utils/paths.hpp"
+#include "utils/regular_file.hpp"
 #include "utils/settings.hpp"
 
 namespace velunda {
@@ -21,6 +22,21 @@ namespace {
 constexpr int SCHEMA_VERSION = 1;
 // How long to wait for another process that holds the write lock.
 constexpr int BUSY_TIMEOUT_MS = 5000;
+// The share of the limit that the write-ahead log may take between
+// checkpoints, within these bounds in bytes.
+constexpr std::uint64_t MIN_WAL_ALLOWANCE = 64 * 1024;
+constexpr std::uint64_t MAX_WAL_ALLOWANCE = 4 * 1024 * 1024;
+
+std::uint64_t wal_allowance(std::uint64_t limit) {
+  return std::clamp<std::uint64_t>(limit / 8, MIN_WAL_ALLOWANCE, MAX_WAL_ALLOWANCE);
+}
+
+// Room for the database file itself: the limit less the log's allowance
+// (twice: the log may hold one more transaction when a checkpoint starts).
+std::uint64_t database_allowance(std::uint64_t limit) {
+  const std::uint64_t log = 2 * wal_allowance(limit);
+  return limit > log ? limit - log : limit / 2;
+}
 
 class SqliteError : public std::runtime_error {
  public:
@@ -29,6 +45,12 @@ class SqliteError : public std::runtime_error {
   bool damaged() const {
     const int primary = code_ & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+  }
+  // The disk is full or refuses writes: every further write would fail
+  // too and only grow the log.
+  bool disk_failed() const {
+    const int primary = code_ & 0xff;
+    return primary == SQLITE_FULL || primary == SQLITE_IOERR;
   }
 
  private:
@@ -143,6 +165,16 @@ std::int64_t single_int(sqlite3* db, std::string_view sql) {
   return s.step() ? s.column_int(0) : 0;
 }
 
+// Checkpoints once the log holds the allowance, and truncates it to that
+// size afterwards.
+void apply_log_limits(sqlite3* db, std::uint64_t limit) {
+  const std::uint64_t allowance = wal_allowance(limit);
+  const std::int64_t page_size = std::max<std::int64_t>(512, single_int(db, "PRAGMA page_size"));
+  const std::int64_t pages = std::max<std::int64_t>(1, static_cast<std::int64_t>(allowance) / page_size);
+  sqlite3_wal_autocheckpoint(db, static_cast<int>(pages));
+  exec(db, ("PRAGMA journal_size_limit = " + std::to_string(allowance)).c_str());
+}
+
 const char* const SCHEMA = R"sql(
 CREATE TABLE IF NOT EXISTS entries(
   key TEXT PRIMARY KEY NOT NULL,
@@ -174,6 +206,25 @@ struct StitchCache::Connection {
   DatabaseHandle db;
   std::int64_t clock = 0;
 
+  Connection() = default;
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  // Folds the log into the database and truncates it, so that no log of
+  // the full allowance (or more, after a failed write) stays on disk.
+  ~Connection() {
+    if (db) sqlite3_exec(db.get(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+  }
+
+  // Bytes of the database file that the entries take: pages neither on the
+  // free list nor part of an empty store (the schema page, one root page
+  // per table and index, and the pointer map of incremental vacuum).
+  std::int64_t used_bytes() {
+    const std::int64_t pages = single_int(db.get(), "PRAGMA page_count");
+    const std::int64_t free_pages = single_int(db.get(), "PRAGMA freelist_count");
+    const std::int64_t empty_store = single_int(db.get(), "SELECT count(*) FROM sqlite_master WHERE rootpage > 0") + 2;
+    return std::max<std::int64_t>(0, pages - free_pages - empty_store) * single_int(db.get(), "PRAGMA page_size");
+  }
+
   // Access stamps increase strictly within the process and follow the wall
   // clock across processes.
   std::int64_t next_stamp() {
@@ -183,17 +234,15 @@ struct StitchCache::Connection {
 
   std::int64_t volume() { return single_int(db.get(), "SELECT value FROM info WHERE name = 'volume'"); }
 
-  // Removes the least recently used entries until the store fits `limit`.
-  void evict(std::uint64_t limit) {
-    std::int64_t volume_now = volume();
-    if (volume_now <= static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX))) return;
-    std::int64_t excess = volume_now - static_cast<std::int64_t>(limit);
+  // Removes the `excess` bytes' worth of least recently used entries, each
+  // counted with `overhead` bytes beside its value.
+  void evict_oldest(std::int64_t excess, std::int64_t overhead = 0) {
     std::vector<std::string> victims;
     {
       Statement oldest(db.get(), "SELECT key, size FROM entries ORDER BY access ASC");
       while (excess > 0 && oldest.step()) {
         victims.push_back(oldest.column_text(0));
-        excess -= oldest.column_int(1);
+        excess -= oldest.column_int(1) + overhead;
       }
     }
     Statement remove(db.get(), "DELETE FROM entries WHERE key = ?1");
@@ -202,6 +251,29 @@ struct StitchCache::Connection {
       remove.step();
       remove.reset();
     }
+  }
+
+  // Removes the least recently used entries until the store fits `limit`:
+  // the values alone, and the database file with its keys, indexes and
+  // partly filled pages beside them (which add half again to small
+  // values), leaving room for the log. Free pages go back to the disk.
+  void evict(std::uint64_t limit) {
+    const auto bound = static_cast<std::int64_t>(std::min<std::uint64_t>(limit, INT64_MAX));
+    const std::int64_t volume_now = volume();
+    if (volume_now > bound) evict_oldest(volume_now - bound, 0);
+    const auto file_bound = static_cast<std::int64_t>(std::min<std::uint64_t>(database_allowance(limit), INT64_MAX));
+    // The common case, a file well within its room, costs two lookups.
+    const std::int64_t page_size = single_int(db.get(), "PRAGMA page_size");
+    if (single_int(db.get(), "PRAGMA page_count") * page_size <= file_bound) return;
+    // Removing values worth the excess frees at least that much of the
+    // file (each entry takes more than its value); a few rounds cover
+    // pages that other entries still share.
+    for (int round = 0; round < 8; ++round) {
+      const std::int64_t used = used_bytes();
+      if (used <= file_bound || volume() == 0) break;
+      evict_oldest(used - file_bound, 0);
+    }
+    if (single_int(db.get(), "PRAGMA freelist_count") > 0) exec(db.get(), "PRAGMA incremental_vacuum");
   }
 
   // The consistency check: SQLite's own, then the bookkeeping.
@@ -243,6 +315,12 @@ fs::path StitchCache::database_path() const { return directory_ / DATABASE_NAME;
 void StitchCache::connect_locked() {
   connection_.reset();
   fs::create_directories(directory_);
+  // A FIFO or device in place of the files would block SQLite's first read.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    fs::path file = database_path();
+    file += suffix;
+    if (is_unusual_file(file)) throw SqliteError(SQLITE_CANTOPEN, file.string() + " is not a regular file");
+  }
   sqlite3* raw = nullptr;
   const std::string path = database_path().string();
   int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -257,8 +335,20 @@ void StitchCache::connect_locked() {
   if (layout != 0 && layout != SCHEMA_VERSION) {
     throw SqliteError(SQLITE_NOTADB, "the cache file has an unknown layout " + std::to_string(layout));
   }
+  // Freed pages can go back to the disk (incremental vacuum); a new file
+  // takes the setting at once, an older one needs one full vacuum.
+  if (single_int(db.get(), "PRAGMA auto_vacuum") != 2) {
+    exec(db.get(), "PRAGMA auto_vacuum = INCREMENTAL");
+    try {
+      if (single_int(db.get(), "PRAGMA page_count") > 0) exec(db.get(), "VACUUM");
+    } catch (const SqliteError& error) {
+      // Another process reading the store: the next opening tries again.
+      if (error.damaged()) throw;
+    }
+  }
   exec(db.get(), "PRAGMA journal_mode = WAL");
   exec(db.get(), "PRAGMA synchronous = NORMAL");
+  apply_log_limits(db.get(), size_limit_);
   {
     Transaction transaction(db.get());
     exec(db.get(), SCHEMA);
@@ -330,6 +420,13 @@ Result StitchCache::guarded(bool needs_enabled, Result failed, Operation operati
       return operation(*connection_);
     } catch (const SqliteError& error) {
       last_error_ = error.what();
+      if (error.disk_failed()) {
+        // A full disk: the program goes on without the cache for the rest
+        // of the run; closing truncates the log that the write grew.
+        connection_.reset();
+        unavailable_ = true;
+        return failed;
+      }
       // The file went bad while in use (another process, a disk fault):
       // start over with an empty store once.
       if (!error.damaged()) return failed;
@@ -421,6 +518,7 @@ void StitchCache::set_size_limit(std::uint64_t bytes) {
   }
   if (bytes == 0 && !open) return;
   guarded(false, false, [&](Connection& c) {
+    apply_log_limits(c.db.get(), bytes);
     Transaction transaction(c.db.get());
     c.evict(bytes);
     transaction.commit();

@@ -8,6 +8,7 @@
 #include "i18n.hpp"
 #include "utils/atomic_file.hpp"
 #include "utils/paths.hpp"
+#include "utils/regular_file.hpp"
 
 namespace velunda {
 
@@ -50,11 +51,10 @@ void GlobalSettings::load_locked() {
   std::error_code ec;
   if (!fs::exists(file_, ec)) return;
 
-  std::ifstream in(file_, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  nlohmann::json read = in ? nlohmann::json::parse(text.str(), nullptr, false) : nlohmann::json();
-  if (!in || read.is_discarded() || !read.is_object()) {
+  // Only a regular file is read: a FIFO in its place would block for ever.
+  std::optional<std::string> text = read_regular_file(file_);
+  nlohmann::json read = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+  if (!text || read.is_discarded() || !read.is_object()) {
     keep_unusable_file_ = true;
     return;
   }

@@ -172,6 +172,35 @@ xmlDoc* parse_xml(const char* data, std::size_t size, const std::string& url) {
   throw XmlSyntaxError(text, collector.line, collector.column);
 }
 
+// The depth of the deepest element below `root` (the root is level 1),
+// counted without recursion.
+std::size_t nesting_depth(xmlNode* root) {
+  if (!root) return 0;
+  std::size_t depth = 1, deepest = 1;
+  xmlNode* current = root;
+  while (true) {
+    if (xmlNode* child = xmlFirstElementChild(current)) {
+      current = child;
+      deepest = std::max(deepest, ++depth);
+      continue;
+    }
+    while (current != root && !xmlNextElementSibling(current)) {
+      current = current->parent;
+      --depth;
+    }
+    if (current == root) return deepest;
+    current = xmlNextElementSibling(current);
+  }
+}
+
+void check_nesting(xmlDoc* doc) {
+  if (nesting_depth(xmlDocGetRootElement(doc)) > MAX_NESTING_DEPTH) {
+    xmlFreeDoc(doc);
+    throw NestingTooDeepError("elements are nested more than " + std::to_string(MAX_NESTING_DEPTH) + " levels deep",
+                              MAX_NESTING_DEPTH);
+  }
+}
+
 std::shared_ptr<xmlDoc> share(xmlDoc* doc) {
   return {doc, [](xmlDoc* d) { xmlFreeDoc(d); }};
 }
@@ -192,6 +221,7 @@ Document::~Document() {
 }
 
 std::unique_ptr<Document> Document::adopt(xmlDoc* doc, std::filesystem::path path) {
+  check_nesting(doc);
   return std::unique_ptr<Document>(new Document(share(doc), std::move(path)));
 }
 
@@ -247,6 +277,19 @@ void Document::ensure_index() const {
 void Document::note_structure_changed() {
   index_valid_ = false;
   style_sheet_.reset();
+  ++generation_;
+}
+
+std::shared_ptr<const void> Document::derived_data(std::type_index key) const {
+  std::lock_guard lock(derived_mutex_);
+  auto it = derived_.find(key);
+  if (it == derived_.end() || it->second.generation != generation_) return nullptr;
+  return it->second.data;
+}
+
+void Document::keep_derived_data(std::type_index key, std::shared_ptr<const void> data) const {
+  std::lock_guard lock(derived_mutex_);
+  derived_[key] = Derived{generation_, std::move(data)};
 }
 
 void Document::note_id_set(Element element, std::string_view old_id, std::string_view new_id) {

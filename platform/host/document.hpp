@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <iosfwd>
 #include <map>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -51,11 +54,18 @@ class Selection {
   std::vector<std::string> missing_;
 };
 
+// The deepest nesting of elements that loading accepts. Real drawings stay
+// within a few dozen levels; a generated document of a hundred thousand
+// nested groups would otherwise overflow the stack of recursive walks.
+inline constexpr std::size_t MAX_NESTING_DEPTH = 10'000;
+
 class Document {
  public:
   // Parsing never touches the network and never expands external
   // entities; very large documents are allowed. Text that is not
-  // well-formed throws XmlSyntaxError with the parser's first message.
+  // well-formed throws XmlSyntaxError with the parser's first message;
+  // elements nested deeper than MAX_NESTING_DEPTH throw
+  // NestingTooDeepError.
   static std::unique_ptr<Document> load_file(const std::filesystem::path& path);
   static std::unique_ptr<Document> load_string(std::string_view xml);
   // A new document with an empty <svg> root (svg namespace as default,
@@ -134,6 +144,19 @@ class Document {
   const StyleSheet& style_sheet() const;
   // Elements call these after editing the tree.
   void note_structure_changed();
+  // Any edit but setting an id: attributes, text, the tree.
+  void note_changed() { ++generation_; }
+  // Counts the edits of note_changed and note_structure_changed: data
+  // derived from the whole document is current while it stays the same.
+  // Ids are left out so that naming elements while reading the document
+  // does not throw away indexes that do not depend on them.
+  std::uint64_t generation() const { return generation_; }
+
+  // Data that higher layers derive from the whole document (indexes),
+  // kept with it under a key: null when there is none for the current
+  // generation. Safe to call from several threads.
+  std::shared_ptr<const void> derived_data(std::type_index key) const;
+  void keep_derived_data(std::type_index key, std::shared_ptr<const void> data) const;
   void note_id_set(Element element, std::string_view old_id, std::string_view new_id);
   // The Document of a node's XML document.
   static Document& of(Element element);
@@ -150,6 +173,13 @@ class Document {
   mutable std::unordered_map<std::string, Element::Node> id_index_;
   std::map<std::string, unsigned long, std::less<>> id_counters_;
   mutable std::optional<StyleSheet> style_sheet_;
+  std::uint64_t generation_ = 0;
+  struct Derived {
+    std::uint64_t generation;
+    std::shared_ptr<const void> data;
+  };
+  mutable std::mutex derived_mutex_;
+  mutable std::map<std::type_index, Derived> derived_;
 
   friend class Element;
   friend class OwnedElement;

@@ -179,8 +179,10 @@ void Element::set(std::string_view name, std::string_view value) const {
   const QualifiedName q = resolve_name(name);
   xmlNs* ns = q.uri.empty() ? nullptr : detail::ensure_namespace(node_, q.uri);
   xmlSetNsProp(node_, ns, xml_chars(q.local.c_str()), xml_chars(text.c_str()));
-  if (is(Tag::StyleSheet))
-    if (Document* d = document_of(node_)) d->note_structure_changed();
+  if (Document* d = document_of(node_)) {
+    d->note_changed();
+    if (is(Tag::StyleSheet)) d->note_structure_changed();
+  }
 }
 
 bool Element::remove_attribute(std::string_view name) const {
@@ -188,8 +190,10 @@ bool Element::remove_attribute(std::string_view name) const {
   if (!a) return false;
   const bool is_id = name == "id";
   xmlRemoveProp(a);
-  if (is_id)
-    if (Document* d = document_of(node_)) d->note_structure_changed();
+  if (Document* d = document_of(node_)) {
+    d->note_changed();
+    if (is_id) d->note_structure_changed();
+  }
   return true;
 }
 
@@ -508,8 +512,10 @@ void Element::set_text(std::string_view text) const {
     xmlAddPrevSibling(node_->children, node);
   else
     xmlAddChild(node_, node);
-  if (is(Tag::StyleSheet))
-    if (Document* d = document_of(node_)) d->note_structure_changed();
+  if (Document* d = document_of(node_)) {
+    d->note_changed();
+    if (is(Tag::StyleSheet)) d->note_structure_changed();
+  }
 }
 
 std::string Element::text_content() const {

@@ -14,18 +14,24 @@ namespace velunda::host {
 
 namespace {
 
-bool has_class(Element e, const std::string& name) {
+std::vector<std::string> class_names(Element e) {
+  std::vector<std::string> names;
   auto classes = e.get("class");
-  if (!classes) return false;
+  if (!classes) return names;
   std::string_view text = *classes;
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && is_svg_space(text[i])) ++i;
     std::size_t start = i;
     while (i < text.size() && !is_svg_space(text[i])) ++i;
-    if (text.substr(start, i - start) == name) return true;
+    if (i > start) names.emplace_back(text.substr(start, i - start));
   }
-  return false;
+  return names;
+}
+
+bool has_class(Element e, const std::string& name) {
+  auto names = class_names(e);
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 bool matches_compound(const CompoundSelector& c, Element e) {
@@ -82,8 +88,10 @@ Style Element::cascaded_style() const {
   }
   std::vector<const StyleRule*> matched;
   const StyleSheet& sheet = document().style_sheet();
-  for (const StyleRule& rule : sheet.rules())
-    if (matches_from(rule.selector, rule.selector.parts.size() - 1, *this)) matched.push_back(&rule);
+  if (!sheet.empty()) {
+    for (const StyleRule* rule : sheet.candidates(id(), class_names(*this), local_name()))
+      if (matches_from(rule->selector, rule->selector.parts.size() - 1, *this)) matched.push_back(rule);
+  }
   std::stable_sort(matched.begin(), matched.end(), [](const StyleRule* a, const StyleRule* b) {
     return a->selector.specificity != b->selector.specificity
                ? a->selector.specificity < b->selector.specificity

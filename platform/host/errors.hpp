@@ -39,6 +39,18 @@ class DocumentLimitError : public XmlSyntaxError {
   Limit limit_;
 };
 
+// Elements nested deeper than MAX_NESTING_DEPTH levels. Every walk over a
+// document may then rely on a bounded depth (several, such as bounding
+// boxes, recurse).
+class NestingTooDeepError : public HostError {
+ public:
+  NestingTooDeepError(const std::string& message, std::size_t limit) : HostError(message), limit_(limit) {}
+  std::size_t limit() const { return limit_; }
+
+ private:
+  std::size_t limit_;
+};
+
 // A value (transform, path data, length, XPath expression ...) cannot be read.
 class ValueError : public HostError {
  public:

@@ -1,6 +1,8 @@
 // Path data reading, printing and the absolute and normalised forms.
 #include "host/path.hpp"
 
+#include <algorithm>
+
 #include "host/errors.hpp"
 #include "host/numbers.hpp"
 
@@ -48,11 +50,20 @@ bool PathCommand::operator==(const PathCommand& o) const {
 
 namespace {
 
+// The most commands one path may hold. Each takes 64 bytes and is copied a
+// few times on its way to stitches, so a path text of a few bytes per
+// command could otherwise turn a 10 MB file into gigabytes. Real drawings,
+// even traced photographs, stay far below; the reading ends here like at a
+// fault in the data.
+constexpr std::size_t MAX_PATH_COMMANDS = 1'000'000;
+
 class PathReader {
  public:
   PathReader(std::string_view text, std::vector<PathCommand>& out) : text_(text), out_(out) {}
 
   void read() {
+    // Every command takes at least two characters: no growth on the way.
+    out_.reserve(std::min(text_.size() / 2 + 1, MAX_PATH_COMMANDS));
     skip_spaces();
     bool first = true;
     while (pos_ < text_.size()) {
@@ -63,12 +74,14 @@ class PathReader {
       first = false;
       ++pos_;
       if (arity == 0) {
+        check_room();
         out_.push_back(PathCommand{letter, {}});
         skip_spaces();
         continue;
       }
       char current = letter;
       do {
+        check_room();
         PathCommand command{current, {}};
         for (int i = 0; i < arity; ++i) {
           if (i > 0)
@@ -94,6 +107,11 @@ class PathReader {
  private:
   [[noreturn]] void fail(const std::string& what) const {
     throw PathError("invalid path data at position " + std::to_string(pos_) + ": " + what, pos_);
+  }
+
+  void check_room() const {
+    if (out_.size() >= MAX_PATH_COMMANDS)
+      fail("a path may hold at most " + std::to_string(MAX_PATH_COMMANDS) + " commands");
   }
 
   void skip_spaces() {

@@ -239,10 +239,14 @@ void StyleSheet::add(std::string_view raw) {
     while (i < css.size() && is_svg_space(css[i])) ++i;
     if (i >= css.size()) break;
     const std::size_t open = css.find('{', i);
-    const std::size_t semicolon = css.find(';', i);
-    if (css[i] == '@' && semicolon < open) {  // @import, @charset
-      i = semicolon + 1;
-      continue;
+    if (css[i] == '@') {  // @import, @charset end at a semicolon before any block
+      // Searched only up to the block: a sheet of many rules without
+      // semicolons would otherwise be scanned to its end once per rule.
+      const std::size_t end = css.find_first_of(";{", i);
+      if (end != std::string::npos && css[end] == ';') {
+        i = end + 1;
+        continue;
+      }
     }
     if (open == std::string::npos) break;
     // The matching brace, so that nested at-rule blocks are skipped whole.
@@ -260,10 +264,49 @@ void StyleSheet::add(std::string_view raw) {
     if (prelude.empty() || prelude.front() == '@') continue;
     const Style style = Style::parse(body);
     for (std::string_view part : split_top_level(prelude, ',')) {
-      if (auto selector = parse_selector(part))
+      if (auto selector = parse_selector(part)) {
         rules_.push_back({std::move(*selector), style, rules_.size()});
+        index_last_rule();
+      }
     }
   }
+}
+
+void StyleSheet::index_last_rule() {
+  const std::size_t index = rules_.size() - 1;
+  const CompoundSelector& key = rules_.back().selector.parts.back();
+  if (!key.ids.empty()) {
+    by_id_[key.ids.front()].push_back(index);
+  } else if (!key.classes.empty()) {
+    by_class_[key.classes.front()].push_back(index);
+  } else if (!key.type.empty() && key.type != "*") {
+    by_type_[key.type].push_back(index);
+  } else {
+    unkeyed_.push_back(index);
+  }
+}
+
+std::vector<const StyleRule*> StyleSheet::candidates(const std::optional<std::string>& id,
+                                                     const std::vector<std::string>& classes,
+                                                     std::string_view type) const {
+  std::vector<std::size_t> found(unkeyed_);
+  auto gather = [&found](const auto& map, const std::string& key) {
+    auto it = map.find(key);
+    if (it != map.end()) found.insert(found.end(), it->second.begin(), it->second.end());
+  };
+  if (id) gather(by_id_, *id);
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    // A class named twice on the element adds its rules once.
+    if (std::find(classes.begin(), classes.begin() + static_cast<std::ptrdiff_t>(i), classes[i]) ==
+        classes.begin() + static_cast<std::ptrdiff_t>(i))
+      gather(by_class_, classes[i]);
+  }
+  gather(by_type_, std::string(type));
+  std::sort(found.begin(), found.end());
+  std::vector<const StyleRule*> out;
+  out.reserve(found.size());
+  for (std::size_t index : found) out.push_back(&rules_[index]);
+  return out;
 }
 
 // ---------------------------------------------------------------- property tables

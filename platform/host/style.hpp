@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -82,10 +83,24 @@ class StyleSheet {
   const std::vector<StyleRule>& rules() const { return rules_; }
   bool empty() const { return rules_.empty(); }
 
+  // The rules that can match an element with this id, these classes and
+  // this type (local name), by the key (rightmost) compound of their
+  // selector: those keyed by the id, by one of the classes or by the type,
+  // and those with none of these; each once, in sheet order. Matching then
+  // looks at these few rules instead of the whole sheet.
+  std::vector<const StyleRule*> candidates(const std::optional<std::string>& id,
+                                           const std::vector<std::string>& classes, std::string_view type) const;
+
   static std::optional<Selector> parse_selector(std::string_view text);
 
  private:
+  void index_last_rule();
+
   std::vector<StyleRule> rules_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_id_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_class_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_type_;
+  std::vector<std::size_t> unkeyed_;
 };
 
 // Properties that an element takes from its parent when it has none.

@@ -189,6 +189,34 @@ TEST(FindCommands, DeletingTheSymbolRemovesTheCommand) {
   EXPECT_TRUE(find_commands(path).empty());
 }
 
+// The commands come from an index of the document's connectors, built once
+// per state of the document: edits of every kind are seen at once.
+TEST(FindCommands, EditsOfTheDocumentAreSeen) {
+  auto doc = load_svg("<path id='p' d='M 0,0 H 100 V 100 H 0 Z'/><path id='q' d='M 0,0 H 10 V 10 Z'/>", "");
+  host::Element p = doc->get_element_by_id("p");
+  host::Element q = doc->get_element_by_id("q");
+  EXPECT_TRUE(find_commands(p).empty());
+  add_commands(p, stitch_shape(p), {"trim", "stop"}, Point{-10, -10});
+  ASSERT_EQ(find_commands(p).size(), 2u);
+  EXPECT_EQ(find_commands(p)[0].command, "trim");
+  EXPECT_TRUE(find_commands(q).empty());
+  // Pointing a connector at another object moves its command there.
+  host::Element connector = find_commands(p)[1].connector;
+  connector.set(CONNECTION_END, "#q");
+  ASSERT_EQ(find_commands(q).size(), 1u);
+  EXPECT_EQ(find_commands(q)[0].command, "stop");
+  EXPECT_EQ(find_commands(p).size(), 1u);
+  // An object that takes the id a connector names takes its command (and
+  // leaves those naming its old id behind).
+  q.set_id("renamed");
+  EXPECT_TRUE(find_commands(q).empty());
+  p.set_id("q");
+  ASSERT_EQ(find_commands(p).size(), 1u);
+  EXPECT_EQ(find_commands(p)[0].command, "stop");
+  connector.remove();
+  EXPECT_TRUE(find_commands(p).empty());
+}
+
 // Hand-written connectors: which ones are commands.
 TEST(FindCommands, ParsesOnlyWellFormedConnectors) {
   struct Case {

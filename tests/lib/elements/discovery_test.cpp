@@ -78,6 +78,19 @@ TEST(NodeWalk, SelectedGroupGivesItsDescendantsAndSelectedPathOnlyItself) {
   EXPECT_TRUE(iterate_nodes(doc->root(), std::vector<host::Element>{doc->get_element_by_id("h")}).empty());
 }
 
+// The walk keeps its own stack: objects at the deepest nesting a document
+// may have are found, in order, without deep recursion.
+TEST(NodeWalk, DeeplyNestedGroups) {
+  std::string body = "<path id='first' d='M 0,0 H 5 V 5 Z' style='fill:red'/>";
+  const std::size_t levels = host::MAX_NESTING_DEPTH - 3;
+  for (std::size_t i = 0; i < levels; ++i) body += "<g>";
+  body += "<path id='deep' d='M 0,0 H 5 V 5 Z' style='fill:red'/>";
+  for (std::size_t i = 0; i < levels; ++i) body += "</g>";
+  body += "<path id='last' d='M 0,0 H 5 V 5 Z' style='fill:red'/>";
+  auto doc = svg_document(body);
+  EXPECT_EQ(ids(iterate_nodes(doc->root())), (std::vector<std::string>{"first", "deep", "last"}));
+}
+
 TEST(NodeWalk, TroubleshootAddsImagesTextsAndMarkers) {
   auto doc = svg_document(WALK_DOCUMENT);
   EXPECT_EQ(ids(iterate_nodes(doc->root(), std::nullopt, true)),

@@ -231,6 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"thinner_than_rows", "M 10,10 H 60 V 10.3 H 10 Z", "", 1, true},
                       ShapeCase{"two_point_path", "M 10,10 L 20,20", "", 0, false},
                       ShapeCase{"zero_area", "M 10,10 L 20,20 L 30,30 Z", "", 0, false},
+                      // A subpath that goes out and back encloses nothing; the rest is still sewn.
+                      ShapeCase{"triangle_with_out_and_back_subpath",
+                                "M 10,10 L 90,10 L 50,90 Z M 320,99 L 321,100 L 320,99 z", "", 1, true},
+                      ShapeCase{"square_with_out_and_back_inside", "M 10,10 H 50 V 50 H 10 Z M 20,20 L 30,30 L 20,20",
+                                "", 1, true},
                       ShapeCase{"two_squares", "M 10,10 H 30 V 30 H 10 Z M 60,10 H 80 V 30 H 60 Z", "", 2, true},
                       ShapeCase{"legacy", "M 10,10 H 50 V 50 H 10 Z", "velunda:fill_method='legacy_fill'", 1, true},
                       ShapeCase{"legacy_by_toggle", "M 10,10 H 50 V 50 H 10 Z M 20,20 V 40 H 40 V 20 Z",
@@ -368,7 +373,65 @@ TEST(FillValidation, GuidedFillGuideLines) {
   }
 }
 
+// Guide lines are found through an index of the marker-carrying objects of
+// each group; marking, unmarking and moving objects between groups is seen
+// by the next element that asks.
+TEST(FillValidation, GuideLinesFollowEditsOfTheDocument) {
+  auto d = design("<g id='group'>" + filled(SQUARE, "velunda:fill_method='guided_fill'") +
+                  "<path id='g1' d='M 15,30 H 45' style='fill:none;stroke:#000000'/></g>"
+                  "<g id='other'><path id='g2' d='M 15,20 H 45' "
+                  "style='fill:none;stroke:#000000;marker-start : url(#velunda-guide-line-marker)'/></g>");
+  auto missing = [&] { return count_of<MissingGuideLineWarning>(d.fill()->validation_warnings()); };
+  auto multiple = [&] { return count_of<MultipleGuideLineWarning>(d.fill()->validation_warnings()); };
+  EXPECT_EQ(missing(), 1);
+  host::Element g1 = d.document->get_element_by_id("g1");
+  g1.set("style", "fill:none;stroke:#000000;marker-start:url(#velunda-guide-line-marker)");
+  EXPECT_EQ(missing(), 0);
+  EXPECT_EQ(multiple(), 0);
+  d.document->get_element_by_id("group").append(d.document->get_element_by_id("g2"));
+  EXPECT_EQ(multiple(), 1);
+  g1.remove();
+  d.document->get_element_by_id("g2").remove();
+  EXPECT_EQ(missing(), 1);
+}
+
 // ------------------------------------------------------------ stitching
+
+// Parameters that would make a fill of a square metre need hundreds of
+// millions of stitches stop the fill before any stitch is made, with a
+// message that names the object and the parameters to change.
+TEST(FillBudget, AbsurdSpacingsStopBeforeStitching) {
+  const std::string metre = "M 0,0 H 3780 V 3780 H 0 Z";
+  struct Case {
+    const char* attributes;
+    const char* named;
+  } cases[] = {
+      {"velunda:max_stitch_length_mm='1e-9'", "max_stitch_length_mm"},
+      {"velunda:row_spacing_mm='1e-6'", "row_spacing_mm"},
+      {"velunda:fill_underlay_row_spacing_mm='1e-6' velunda:fill_underlay_max_stitch_length_mm='1e-9'",
+       "fill_underlay_row_spacing_mm"},
+      {"velunda:fill_method='legacy_fill' velunda:row_spacing_mm='0'", "row_spacing_mm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    auto d = design(filled(metre, c.attributes));
+    try {
+      d.fill()->to_stitch_groups(nullptr, nullptr);
+      FAIL() << "the fill was stitched";
+    } catch (const VelundaException& error) {
+      const std::string message = error.what();
+      EXPECT_EQ(message.rfind("p: ", 0), 0u) << message;
+      EXPECT_NE(message.find(c.named), std::string::npos) << message;
+    }
+  }
+  // A small shape grown by a kilometre is as large.
+  auto expanded = design(filled(SQUARE, "velunda:expand_mm='1000000'"));
+  EXPECT_THROW(expanded.fill()->to_stitch_groups(nullptr, nullptr), VelundaException);
+  // The same square metre at sensible settings is within the budget's reach
+  // of estimates: a 10 cm square at the finest settings is stitched.
+  auto fine = design(filled("M 0,0 H 378 V 378 H 0 Z", "velunda:row_spacing_mm='0.1' velunda:max_stitch_length_mm='1'"));
+  EXPECT_FALSE(all_stitches(fine.fill()->to_stitch_groups(nullptr, nullptr)).empty());
+}
 
 TEST(FillStitching, UnderlayComesBeforeTheTopLayer) {
   auto d = design(filled(SQUARE, "velunda:fill_underlay_angle='0 90'"));

@@ -334,6 +334,23 @@ TEST(SatinStitching, OddCenterWalkEndsWhereItStarted) {
   EXPECT_NEAR(top->x / MM, 40, EPS);
 }
 
+// A billion centre-walk passes stop the column before the walk is built,
+// naming the column and the parameter.
+TEST(SatinStitching, AbsurdCenterWalkRepeatsStopWithAMessage) {
+  auto d = design(COLUMN, ROUND + "velunda:center_walk_underlay='true' velunda:center_walk_underlay_repeats='1000000000'");
+  try {
+    d.satin()->to_stitch_groups(nullptr, nullptr);
+    FAIL() << "the column was stitched";
+  } catch (const VelundaException& error) {
+    const std::string message = error.what();
+    EXPECT_EQ(message.rfind("s: ", 0), 0u) << message;
+    EXPECT_NE(message.find("center_walk_underlay_repeats"), std::string::npos) << message;
+  }
+  // A hundred passes are a thick line, not a fault.
+  auto thick = design(COLUMN, ROUND + "velunda:center_walk_underlay='true' velunda:center_walk_underlay_repeats='100'");
+  EXPECT_GT(stitch(*thick.satin()).stitches.size(), 100u);
+}
+
 TEST(SatinStitching, StartsNearThePreviousStitchAndEndsNearTheNextElement) {
   auto doc = load(path(COLUMN, ROUND) + "<path id='next' d='M 20,30 L 30,30' style='fill:none;stroke:#000000'/>");
   Design d{std::move(doc)};

@@ -91,6 +91,43 @@ TEST(StrokeRunningStitch, DividesStraightLineIntoEqualStitches) {
   }
 }
 
+// A line that is a whole number of stitch lengths long gets exactly that
+// many stitches in documents whose scale is formed from six decimals (mm,
+// in) as well as in plain pixel documents, and with lengths (2.54 mm) that
+// carry binary rounding noise themselves.
+TEST(StrokeRunningStitch, WholeMultiplesOfTheLengthGiveThatManyStitches) {
+  struct Case {
+    const char* label;
+    const char* root;  // size attributes of the root
+    const char* d;     // in user units of that root
+    const char* length_mm;
+    std::size_t stitches;
+  } cases[] = {
+      {"mm", "width='200mm' height='200mm' viewBox='0 0 200 200'", "M 10,10 H 30", "2", 10},
+      {"mm_diagonal", "width='210mm' height='297mm' viewBox='0 0 210 297'", "M 10,10 L 22,26", "2", 10},
+      {"in", "width='8in' height='8in' viewBox='0 0 8 8'", "M 1,1 H 2", "2.54", 10},
+      {"px", "width='800' height='800' viewBox='0 0 800 800'", "M 0,0 H 75.59055118110237", "2", 10},
+      {"px_no_viewbox", "width='800' height='800'", "M 0,0 H 94.48818897637796", "0.5", 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    register_velunda_namespace();
+    auto document = host::Document::load_string(
+        std::string("<svg xmlns='http://www.w3.org/2000/svg' xmlns:velunda='http://velunda.org/namespace' ") +
+        c.root + "><path id='p' d='" + c.d + "' style='fill:none;stroke:#000' velunda:running_stitch_length_mm='" +
+        c.length_mm + "'/></svg>");
+    Stroke stroke(document->get_element_by_id("p"));
+    auto groups = stroke.to_stitch_groups(nullptr, nullptr);
+    ASSERT_EQ(groups.size(), 1u);
+    const auto& stitches = groups[0].stitches;
+    ASSERT_EQ(stitches.size(), c.stitches + 1);
+    const double expected = std::stod(c.length_mm) * MM;
+    for (std::size_t i = 1; i < stitches.size(); ++i) {
+      EXPECT_NEAR(stitches[i].position().distance(stitches[i - 1].position()), expected, 1e-4);
+    }
+  }
+}
+
 TEST(StrokeRunningStitch, DefaultLengthIsTwoAndAHalfMillimetres) {
   auto d = design(path("M 0,0 L 0,10"));
   auto groups = stitch(d);

@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -247,6 +251,110 @@ TEST(StitchCache, ThreadsAndConnectionsSeeConsistentValues) {
   EXPECT_EQ(shared.count(), second.count());
   EXPECT_EQ(shared.last_error(), "");
   EXPECT_EQ(second.last_error(), "");
+}
+
+std::uintmax_t file_size_or_zero(const fs::path& file) {
+  std::error_code ec;
+  auto size = fs::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
+// What the store takes on disk: the database and its write-ahead log.
+std::uintmax_t disk_use(const StitchCache& cache) {
+  fs::path log = cache.database_path();
+  log += "-wal";
+  return file_size_or_zero(cache.database_path()) + file_size_or_zero(log);
+}
+
+// Many short runs, each storing the stitches of a few elements of varied
+// sizes under new keys, as a day of exports does: the files on disk (not
+// only the values) stay within the limit, while open and after closing.
+TEST(StitchCache, FilesStayWithinTheLimitOverManyRuns) {
+  ScratchDir dir;
+  constexpr std::uint64_t LIMIT = 2 * MB;
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::size_t> size(200, 9000);
+  std::uintmax_t largest = 0;
+  for (int run = 0; run < 60; ++run) {
+    StitchCache cache(dir.path(), LIMIT);
+    for (int element = 0; element < 20; ++element) {
+      const std::string key = "run" + std::to_string(run) + "-" + std::to_string(element);
+      ASSERT_TRUE(cache.set(key, value_for(key, size(random))));
+    }
+    largest = std::max(largest, disk_use(cache));
+    ASSERT_LE(disk_use(cache), LIMIT) << "run " << run;
+    cache.close();
+    ASSERT_LE(disk_use(cache), LIMIT) << "run " << run;
+    EXPECT_EQ(cache.last_error(), "");
+  }
+  // The store was full, not merely kept small.
+  EXPECT_GT(largest, LIMIT / 2);
+  StitchCache reopened(dir.path(), LIMIT);
+  EXPECT_TRUE(reopened.check().empty());
+  EXPECT_TRUE(reopened.contains("run59-19"));
+}
+
+// Closing folds the log into the database and truncates it.
+TEST(StitchCache, ClosingTruncatesTheLog) {
+  ScratchDir dir;
+  StitchCache cache(dir.path(), 64 * MB);
+  for (int i = 0; i < 200; ++i) cache.set("k" + std::to_string(i), std::string(20000, 'x'));
+  fs::path log = cache.database_path();
+  log += "-wal";
+  EXPECT_GT(file_size_or_zero(log), 0u);
+  cache.close();
+  EXPECT_EQ(file_size_or_zero(log), 0u);
+  EXPECT_EQ(cache.get("k199"), std::string(20000, 'x'));
+}
+
+// A disk that fills up while the cache writes (here: a file size limit,
+// which makes writes fail as a full disk does) switches the cache off for
+// the rest of the run: stores and reads are misses and nothing is thrown.
+// The next run, with room again, keeps what was committed and leaves no
+// log behind when it closes.
+TEST(StitchCacheDeathTest, FullDiskSwitchesTheCacheOffAndTheLogIsTruncatedLater) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ScratchDir dir;
+  auto run = [&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    {
+      StitchCache cache(dir.path(), 64 * MB);
+      if (!cache.set("before", "stored")) std::_Exit(2);
+      const rlimit full{256 * 1024, limit.rlim_max};
+      ::setrlimit(RLIMIT_FSIZE, &full);
+      int failed = 0;
+      for (int i = 0; i < 100; ++i) {
+        if (!cache.set("k" + std::to_string(i), std::string(10000, 'x'))) ++failed;
+      }
+      if (failed == 0) std::_Exit(3);
+      if (cache.last_error().empty()) std::_Exit(4);
+      if (cache.get("before").has_value()) std::_Exit(5);  // off for the rest of the run
+    }
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    {
+      StitchCache next_run(dir.path(), 64 * MB);
+      if (next_run.get("before") != std::optional<std::string>("stored")) std::_Exit(6);
+      if (!next_run.check().empty()) std::_Exit(7);
+    }
+    fs::path log = dir.path() / StitchCache::DATABASE_NAME;
+    log += "-wal";
+    if (file_size_or_zero(log) != 0) std::_Exit(8);
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+// A FIFO (or any other non-file) where the database should be is not
+// opened: SQLite would block on reading it. The cache is simply off.
+TEST(StitchCache, FifoInPlaceOfTheDatabaseIsNotOpened) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir.path() / StitchCache::DATABASE_NAME).c_str(), 0600), 0);
+  StitchCache cache(dir.path(), MB);
+  EXPECT_FALSE(cache.set("k", "v"));
+  EXPECT_FALSE(cache.get("k").has_value());
+  EXPECT_NE(cache.last_error().find("not a regular file"), std::string::npos) << cache.last_error();
 }
 
 TEST(StitchCache, SizeLimitComesFromTheUserSettings) {

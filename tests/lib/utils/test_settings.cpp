@@ -11,6 +11,7 @@
 
 #include "scratch_dir.hpp"
 #include "utils/atomic_file.hpp"
+#include "utils/regular_file.hpp"
 
 namespace velunda {
 namespace {
@@ -119,6 +120,49 @@ TEST_P(UnusableSettingsFile, IsKeptAndReplacedByDefaults) {
 INSTANTIATE_TEST_SUITE_P(Contents, UnusableSettingsFile,
                          ::testing::Values("{\"cache_size\": 5,", "garbage \x01\x02", "[1, 2, 3]", "\"text\"",
                                            ""));
+
+// A FIFO (or a folder) named settings.json is not read: opening a FIFO for
+// reading would wait for a writer for ever. It is an unreadable file: the
+// defaults apply and the first write puts a real file in its place.
+TEST(GlobalSettings, NonRegularFileGivesTheDefaultsWithoutBlocking) {
+  for (const char* kind : {"fifo", "folder"}) {
+    SCOPED_TRACE(kind);
+    ScratchDir dir;
+    const fs::path file = dir.path() / "settings.json";
+    if (std::string(kind) == "fifo") {
+      ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    } else {
+      fs::create_directories(file);
+    }
+    GlobalSettings settings(file);
+    EXPECT_EQ(settings.get("cache_size"), 100);
+    std::ostringstream err;
+    std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+    settings.set("cache_size", 10);
+    std::cerr.rdbuf(old);
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(nlohmann::json::parse(read_file(file))["cache_size"], 10);
+  }
+}
+
+// Other files the program reads go through the same check.
+TEST(RegularFile, ReadsOnlyRegularFiles) {
+  ScratchDir dir;
+  write_file(dir.path() / "plain", "contents");
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  std::string error;
+  EXPECT_EQ(read_regular_file(dir.path() / "plain"), std::optional<std::string>("contents"));
+  EXPECT_FALSE(read_regular_file(dir.path() / "fifo", &error));
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+  EXPECT_FALSE(read_regular_file(dir.path(), &error));
+  EXPECT_FALSE(read_regular_file("/dev/zero", &error));
+  EXPECT_FALSE(read_regular_file(dir.path() / "missing", &error));
+  EXPECT_FALSE(read_regular_file(dir.path() / "plain", &error, 3));
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+  EXPECT_TRUE(is_unusual_file(dir.path() / "fifo"));
+  EXPECT_FALSE(is_unusual_file(dir.path() / "plain"));
+  EXPECT_FALSE(is_unusual_file(dir.path() / "missing"));
+}
 
 TEST(GlobalSettings, UnwritableFileIsReported) {
   ScratchDir dir;

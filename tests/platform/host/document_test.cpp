@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <set>
+#include <typeindex>
 
 #include "host/namespaces.hpp"
 #include "host/utils.hpp"
@@ -106,6 +107,56 @@ TEST(Document, HugeAttributeWithoutEntitiesLoads) {
   const std::string text = "<svg xmlns=\"http://www.w3.org/2000/svg\"><path id=\"long\" d=\"" + d + "\"/></svg>";
   const auto doc = Document::load_string(text);
   EXPECT_EQ(doc->get_element_by_id("long").get("d").value_or("").size(), d.size());
+}
+
+std::string nested_groups(std::size_t depth) {
+  std::string text = "<svg xmlns='http://www.w3.org/2000/svg'>";
+  for (std::size_t i = 1; i < depth; ++i) text += "<g>";
+  for (std::size_t i = 1; i < depth; ++i) text += "</g>";
+  return text + "</svg>";
+}
+
+// Deeper nesting than the documented limit is refused at loading, before
+// any recursive walk can overflow the stack; the limit itself loads.
+TEST(Document, NestingBeyondTheLimitIsRefused) {
+  auto deepest = Document::load_string(nested_groups(MAX_NESTING_DEPTH));
+  EXPECT_TRUE(deepest->root().first_child());
+  try {
+    Document::load_string(nested_groups(MAX_NESTING_DEPTH + 1));
+    FAIL() << "a document nested too deeply was loaded";
+  } catch (const NestingTooDeepError& error) {
+    EXPECT_EQ(error.limit(), MAX_NESTING_DEPTH);
+  }
+  EXPECT_THROW(Document::load_string(nested_groups(100'000)), NestingTooDeepError);
+}
+
+// Derived data lives until any edit except naming an element.
+TEST(Document, DerivedDataIsDroppedOnEdits) {
+  auto doc = Document::load_string("<svg xmlns='http://www.w3.org/2000/svg'><g id='g'><path id='p'/></g></svg>");
+  const std::type_index key(typeid(int));
+  auto keep = [&] { doc->keep_derived_data(key, std::make_shared<const int>(1)); };
+  keep();
+  EXPECT_TRUE(doc->derived_data(key));
+  doc->get_element_by_id("p").set_id("q");
+  EXPECT_TRUE(doc->derived_data(key)) << "a new id keeps derived data";
+  struct Edit {
+    const char* what;
+    std::function<void()> apply;
+  } edits[] = {
+      {"attribute", [&] { doc->get_element_by_id("q").set("d", "M 0,0 1,1"); }},
+      {"removed attribute", [&] { doc->get_element_by_id("q").remove_attribute("d"); }},
+      {"text", [&] { doc->get_element_by_id("g").set_text("x"); }},
+      {"new element", [&] { doc->get_element_by_id("g").add_child("svg:path"); }},
+      {"removed element", [&] { doc->get_element_by_id("q").remove(); }},
+  };
+  for (const auto& edit : edits) {
+    SCOPED_TRACE(edit.what);
+    keep();
+    const auto before = doc->generation();
+    edit.apply();
+    EXPECT_GT(doc->generation(), before);
+    EXPECT_FALSE(doc->derived_data(key));
+  }
 }
 
 TEST(Document, SerialisationKeepsUnchangedContent) {

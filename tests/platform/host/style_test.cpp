@@ -108,5 +108,64 @@ TEST(Cascade, SheetChangesAreSeen) {
   EXPECT_EQ(r1.cascaded_style().get("fill"), "teal");
 }
 
+// Rules are looked up by their key (rightmost) selector; every kind of key
+// must still reach the elements it matches, in the cascade's order: ids,
+// classes (also a second class of an element, and a class named twice),
+// types, the universal selector, attribute tests and combinators.
+TEST(Cascade, KeySelectorIndexFindsEveryMatchingRule) {
+  const auto doc = Document::load_string(R"svg(<svg xmlns="http://www.w3.org/2000/svg">
+<style>
+  * { stroke-linecap: round }
+  [data-x] { stroke-dasharray: 1 }
+  rect { fill: red; stroke-width: 1 }
+  .a { fill: green }
+  .b.a { stroke: blue }
+  g > .b { opacity: 0.5 }
+  g rect#r2 { fill: purple }
+  #r3 { fill: orange }
+  .c { stroke-width: 7 }
+  circle.c { stroke-width: 8 }
+</style>
+<g id="g"><rect id="r1" class="a b" data-x="1"/><rect id="r2" class="c c"/><circle id="c1" class="c"/></g>
+<rect id="r3" class="b a"/>
+</svg>)svg");
+  auto style = [&](const char* id) { return doc->get_element_by_id(id).cascaded_style(); };
+  struct Case {
+    const char* id;
+    const char* property;
+    const char* value;  // nullptr: absent
+  } cases[] = {
+      {"r1", "stroke-linecap", "round"}, {"r1", "stroke-dasharray", "1"}, {"r1", "fill", "green"},
+      {"r1", "stroke", "blue"},          {"r1", "opacity", "0.5"},         {"r1", "stroke-width", "1"},
+      {"r2", "fill", "purple"},          {"r2", "stroke-width", "7"},      {"r2", "stroke-dasharray", nullptr},
+      {"c1", "stroke-width", "8"},       {"c1", "fill", nullptr},          {"c1", "stroke-linecap", "round"},
+      {"r3", "fill", "orange"},          {"r3", "stroke", "blue"},         {"r3", "opacity", nullptr},
+      {"g", "stroke-linecap", "round"},  {"g", "fill", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + c.property);
+    auto value = style(c.id).get(c.property);
+    if (c.value) {
+      EXPECT_EQ(value, std::optional<std::string>(c.value));
+    } else {
+      EXPECT_FALSE(value.has_value()) << *value;
+    }
+  }
+}
+
+// A sheet of many rules without semicolons is read in one pass (it was
+// scanned to its end once per rule) and each element sees only its rules.
+TEST(Cascade, LargeSheetsKeepEveryRule) {
+  std::string css;
+  for (int i = 0; i < 20000; ++i) css += ".c" + std::to_string(i) + "{fill:#" + std::to_string(100000 + i) + "}";
+  css += "@import url(x.css);rect{stroke:red}";
+  const auto doc = Document::load_string("<svg xmlns='http://www.w3.org/2000/svg'><style>" + css +
+                                         "</style><rect id='r' class='c19999'/></svg>");
+  EXPECT_EQ(doc->style_sheet().rules().size(), 20001u);
+  Style style = doc->get_element_by_id("r").cascaded_style();
+  EXPECT_EQ(style.get("fill"), "#119999");
+  EXPECT_EQ(style.get("stroke"), "red");
+}
+
 }  // namespace
 }  // namespace velunda::host

@@ -1,0 +1,104 @@
+#include "elements/stitch_budget.hpp"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "elements/element.hpp"
+#include "elements/fill_stitch.hpp"
+#include "exceptions.hpp"
+#include "i18n.hpp"
+#include "stitches/stitch_limits.hpp"
+
+namespace velunda {
+
+namespace {
+
+constexpr double UNBOUNDED = std::numeric_limits<double>::infinity();
+
+std::string count_text(double count) {
+  if (!std::isfinite(count) || count > 1e15) return _("countless");
+  return std::to_string(static_cast<long long>(count));
+}
+
+std::string parameter_list(const std::vector<std::string>& parameters) {
+  std::string text;
+  for (const auto& parameter : parameters) {
+    if (!text.empty()) text += ", ";
+    text += "\"" + parameter + "\"";
+  }
+  return text;
+}
+
+}  // namespace
+
+double estimate_row_stitches(double area, double height, double row_spacing, double stitch_length) {
+  if (!(area >= 0.0) || !(height >= 0.0)) return 0.0;
+  if (!(row_spacing > 0.0) || !(stitch_length > 0.0) || !std::isfinite(area)) return UNBOUNDED;
+  // Each row ends in a stitch of its own besides its full-length ones.
+  return area / (row_spacing * stitch_length) + height / row_spacing;
+}
+
+double estimate_line_stitches(double length, double stitch_length, double passes) {
+  if (!(length >= 0.0)) return 0.0;
+  if (!(stitch_length > 0.0) || !std::isfinite(length) || !std::isfinite(passes)) return UNBOUNDED;
+  return (length / stitch_length + 1.0) * std::max(passes, 1.0);
+}
+
+void check_element_budget(const EmbroideryElement& element, double estimate,
+                          const std::vector<std::string>& parameters) {
+  if (!(estimate > static_cast<double>(MAX_STITCHES_PER_ELEMENT))) return;
+  element.fatal(format_text(_("This object would need about %s stitches, more than the %s that one object may have. "
+                              "Please change %s or make the object smaller."),
+                            {count_text(estimate), std::to_string(MAX_STITCHES_PER_ELEMENT),
+                             parameters.empty() ? _("its stitch lengths, spacings or repeats")
+                                                : parameter_list(parameters)}));
+}
+
+void check_fill_budget(const FillStitch& fill) {
+  const geos::Geometry& shape = fill.shape();
+  if (shape.is_empty()) return;
+  const geos::Bounds box = shape.bounds();
+  const double grow = std::max(fill.expand(), 0.0);
+  const double diagonal = std::hypot(box.maxx - box.minx, box.maxy - box.miny) + 2.0 * grow;
+  const double area = shape.area() + shape.length() * grow + std::numbers::pi * grow * grow;
+  const double top = estimate_row_stitches(area, diagonal, fill.row_spacing(), fill.max_stitch_length());
+  double underlay = 0.0;
+  std::size_t layers = 0;
+  if (fill.fill_underlay()) {
+    layers = fill.fill_underlay_angle().size();
+    underlay = static_cast<double>(layers) * estimate_row_stitches(shape.area(), diagonal,
+                                                                   fill.fill_underlay_row_spacing(),
+                                                                   fill.fill_underlay_max_stitch_length());
+  }
+  std::vector<std::string> parameters;
+  if (top >= underlay) {
+    parameters = {_("Spacing between rows") + " (row_spacing_mm)",
+                  _("Maximum fill stitch length") + " (max_stitch_length_mm)"};
+    if (grow > 0.0) parameters.push_back(_("Expand") + " (expand_mm)");
+  } else {
+    parameters = {_("Row spacing") + " (fill_underlay_row_spacing_mm)",
+                  _("Max stitch length") + " (fill_underlay_max_stitch_length_mm)"};
+    if (layers > 1) parameters.push_back(_("Fill angle") + " (fill_underlay_angle)");
+  }
+  check_element_budget(fill, top + underlay, parameters);
+}
+
+void PlanBudget::add(const EmbroideryElement& element, const std::vector<StitchGroup>& groups) {
+  for (const auto& group : groups) stitches_ += group.stitches.size();
+  if (stitches_ <= MAX_STITCHES_PER_PLAN) return;
+  element.fatal(format_text(_("With this object the design would have more than %s stitches, more than any "
+                              "embroidery machine can sew. Please split the design into several files."),
+                            {std::to_string(MAX_STITCHES_PER_PLAN)}));
+}
+
+void check_copies_budget(std::size_t stitches, double copies, const std::string& option) {
+  const double total = static_cast<double>(stitches) * copies;
+  if (!(total > static_cast<double>(MAX_STITCHES_PER_PLAN))) return;
+  throw UsageError(format_text(_("%s copies of this design would have about %s stitches, more than the %s that one "
+                                 "design may have. Please reduce %s."),
+                               {count_text(copies), count_text(total), std::to_string(MAX_STITCHES_PER_PLAN),
+                                option}));
+}
+
+}  // namespace velunda

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Writes the hostile documents that are too large to keep in the repository
+# into the folder given as the only argument.
+set -euo pipefail
+OUT=$1
+mkdir -p "$OUT"
+HEAD='<svg xmlns="http://www.w3.org/2000/svg" xmlns:velunda="http://velunda.org/namespace" width="200mm" height="200mm" viewBox="0 0 200 200">'
+
+# 100,000 groups nested in each other around one small fill (about 0.7 MB).
+awk -v head="$HEAD" 'BEGIN {
+  print head
+  for (i = 0; i < 100000; i++) printf "<g>"
+  printf "<rect id=\"deep\" x=\"10\" y=\"10\" width=\"20\" height=\"20\" style=\"fill:#ff0000\"/>"
+  for (i = 0; i < 100000; i++) printf "</g>"
+  print "\n</svg>"
+}' > "$OUT/nested_100000_groups.svg"
+
+# 9,000 nested groups: deep, but within what the program reads.
+awk -v head="$HEAD" 'BEGIN {
+  print head
+  for (i = 0; i < 9000; i++) printf "<g>"
+  printf "<rect id=\"deep\" x=\"10\" y=\"10\" width=\"20\" height=\"20\" style=\"fill:#ff0000\"/>"
+  for (i = 0; i < 9000; i++) printf "</g>"
+  print "\n</svg>"
+}' > "$OUT/nested_9000_groups.svg"
+
+# One stroke of 10,000,000 tiny segments (about 30 MB).
+awk -v head="$HEAD" 'BEGIN {
+  print head
+  printf "<path id=\"long\" style=\"fill:none;stroke:#000000\" d=\"M 10,10"
+  for (i = 0; i < 5000000; i++) printf " h.01v.01"
+  print "\"/>\n</svg>"
+}' > "$OUT/path_10000000_segments.svg"
+
+# A style sheet of 200,000 rules (about 6 MB) over a few hundred objects.
+awk -v head="$HEAD" 'BEGIN {
+  print head
+  printf "<style>"
+  for (i = 0; i < 200000; i++) printf ".c%d{fill:#%06x}\n", i, (i * 2654435761) % 16777216
+  print "</style>"
+  for (i = 0; i < 400; i++)
+    printf "<rect class=\"c%d\" x=\"%d\" y=\"%d\" width=\"4\" height=\"4\"/>\n", i * 97, (i % 20) * 9, int(i / 20) * 9
+  print "</svg>"
+}' > "$OUT/style_200000_rules.svg"
