@@ -11,9 +11,15 @@
 namespace velunda {
 
 AutoRun::AutoRun() {
-  arg_parser.add_boolean("break_up", true);
-  arg_parser.add_boolean("preserve_order", false);
-  arg_parser.add_boolean("trim", false);
+  arg_parser.add_boolean("break_up", true)
+      .label("Add nodes at intersections")
+      .description("Split the strokes where they cross so that the route can turn there.");
+  arg_parser.add_boolean("preserve_order", false)
+      .label("Preserve order of running stitches")
+      .description("Sew the strokes in the order they were selected instead of choosing a shorter route.");
+  arg_parser.add_boolean("trim", false)
+      .label("Trim jump stitches")
+      .description("Add a trim command where the route has to jump to the next stroke.");
   arg_parser.ignore("info");
 }
 

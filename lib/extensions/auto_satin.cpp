@@ -10,9 +10,15 @@
 namespace velunda {
 
 AutoSatin::AutoSatin() {
-  arg_parser.add_boolean("preserve_order", false);
-  arg_parser.add_boolean("keep_originals", false);
-  arg_parser.add_boolean("trim", false);
+  arg_parser.add_boolean("preserve_order", false)
+      .label("Preserve order of satin columns")
+      .description("Sew the satin columns in the order they were selected instead of choosing a shorter route.");
+  arg_parser.add_boolean("keep_originals", false)
+      .label("Keep original satin columns")
+      .description("Leave the selected satin columns in the document, hidden, next to the routed result.");
+  arg_parser.add_boolean("trim", false)
+      .label("Trim jump stitches")
+      .description("Add a trim command where the route has to jump to the next satin column.");
 }
 
 void AutoSatin::effect() {

@@ -100,16 +100,57 @@ std::string batch_file_name(std::size_t index, const std::string& text, const st
 }
 
 BatchLettering::BatchLettering() {
-  arg_parser.add_string("text", "");
-  arg_parser.add_string("separator", "");
-  arg_parser.add_string("font", "");
-  arg_parser.add_integer("scale", 100);
-  arg_parser.add_string("color-sort", "off");
-  arg_parser.add_string("trim", "off");
-  arg_parser.add_boolean("use-command-symbols", false);
-  arg_parser.add_string("text-align", "left");
-  arg_parser.add_string("text-position", "left");
-  arg_parser.add_string("file-formats", "");
+  arg_parser.add_string("text", "")
+      .label("Text")
+      .description("The texts to letter; \\n starts a new line within a text.")
+      .page("Text");
+  arg_parser.add_string("separator", "")
+      .label("Separator")
+      .description("Text between two texts; empty: every line is one text.")
+      .page("Text");
+  arg_parser.add_string("font", "")
+      .label("Font")
+      .description("Name of the lettering font.")
+      .page("Font");
+  arg_parser.add_integer("scale", 100)
+      .label("Scale")
+      .unit("%")
+      .range(1, 1000)
+      .description("Size of the letters; limited to the scales the font allows.")
+      .page("Font");
+  // The command reads any other value as the first choice.
+  arg_parser.add_string("color-sort", "off")
+      .label("Color sort")
+      .description("Sort multicolor fonts. Unifies tartan patterns.")
+      .choices({{"off", "Off"}, {"all", "Whole text"}, {"line", "Line"}, {"word", "Word"}})
+      .open_choices()
+      .page("Font");
+  arg_parser.add_string("trim", "off")
+      .label("Add trims")
+      .choices({{"off", "Never"}, {"line", "after each line"}, {"word", "after each word"},
+                {"glyph", "after each letter"}})
+      .open_choices()
+      .page("Font");
+  arg_parser.add_boolean("use-command-symbols", false)
+      .label("Use command symbols")
+      .description("Uses command symbols if enabled. When disabled inserts trim commands as params.")
+      .page("Font");
+  arg_parser.add_string("text-align", "left")
+      .label("Align Text")
+      .choices({{"left", "Left"}, {"center", "Center"}, {"right", "Right"}, {"block", "Block (default)"},
+                {"letterspacing", "Block (letterspacing)"}})
+      .open_choices()
+      .page("Font");
+  arg_parser.add_string("text-position", "left")
+      .label("Text position on the path")
+      .description("Used when the document holds a path labelled \"batch lettering\".")
+      .choices({{"left", "Left"}, {"center", "Center"}, {"right", "Right"}, {"stretch", "Stretch"}})
+      .open_choices()
+      .page("Font");
+  arg_parser.add_string("file-formats", "")
+      .label("File formats")
+      .description("File extensions of the files to write, separated by commas (for example: dst,pes).")
+      .page("Output");
 }
 
 void BatchLettering::run(const std::vector<std::string>& args, std::ostream& out) {

@@ -36,14 +36,30 @@ constexpr NeedleOption NEEDLE_OPTIONS[] = {
 }  // namespace
 
 CutworkSegmentation::CutworkSegmentation() {
+  int number = 1;
   for (const NeedleOption& needle : NEEDLE_OPTIONS) {
     const std::string letter = needle.letter;
-    arg_parser.add_integer(letter + "_start", needle.start);
-    arg_parser.add_integer(letter + "_end", needle.end);
-    arg_parser.add_string(letter + "_color", needle.color);
+    const std::string page = "Needle " + std::to_string(number++);
+    arg_parser.add_integer(letter + "_start", needle.start)
+        .label("Start angle")
+        .unit("°")
+        .range(0, 180)
+        .description("Directions from this angle on are cut by this needle; equal start and end angles switch it off.")
+        .page(page);
+    arg_parser.add_integer(letter + "_end", needle.end).label("End angle").unit("°").range(0, 180).page(page);
+    arg_parser.add_string(letter + "_color", needle.color)
+        .label("Color")
+        .description("Color of this needle's pieces, for example #990000.")
+        .page(page);
   }
-  arg_parser.add_boolean("sort_by_color", true);
-  arg_parser.add_boolean("keep_original", false);
+  arg_parser.add_boolean("sort_by_color", true)
+      .label("Sort elements by color")
+      .description("Group the pieces by needle.")
+      .page("Options");
+  arg_parser.add_boolean("keep_original", false)
+      .label("Keep original")
+      .description("Leave the selected strokes in the document.")
+      .page("Options");
 }
 
 std::string CutworkSegmentation::needle_color(const std::string& option) {

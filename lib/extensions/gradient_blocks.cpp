@@ -110,7 +110,12 @@ std::string signed_text(double value) {
 
 GradientBlocks::GradientBlocks() {
   arg_parser.ignore("info");
-  arg_parser.add_decimal("end-row-spacing", 0.0);
+  arg_parser.add_decimal("end-row-spacing", 0.0)
+      .label("End row spacing")
+      .unit("mm")
+      .range(0, 100)
+      .precision(2)
+      .description("Row spacing where a color fades out; 0 uses twice the row spacing of the element.");
 }
 
 void GradientBlocks::effect() {

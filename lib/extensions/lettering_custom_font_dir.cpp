@@ -8,7 +8,11 @@
 
 namespace velunda {
 
-LetteringCustomFontDir::LetteringCustomFontDir() { arg_parser.add_string("path", ""); }
+LetteringCustomFontDir::LetteringCustomFontDir() {
+  arg_parser.add_string("path", "")
+      .label("Custom font directory")
+      .description("Folder holding your own lettering fonts, one subfolder per font.");
+}
 
 void LetteringCustomFontDir::effect() {
   const std::string path = options.string("path");

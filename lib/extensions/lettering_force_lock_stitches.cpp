@@ -30,11 +30,24 @@ void set_display(host::Element layer, const char* value) {
 }  // namespace
 
 LetteringForceLockStitches::LetteringForceLockStitches() {
-  arg_parser.add_boolean("satin_only", false);
-  arg_parser.add_boolean("distance", false);
-  arg_parser.add_decimal("max_distance", 3);
-  arg_parser.add_decimal("min_distance", 1);
-  arg_parser.add_boolean("last_element", false);
+  arg_parser.add_boolean("distance", false)
+      .label("Add force lock stitches by distance")
+      .description("Mark elements whose next element of the same color starts within the distances below.");
+  arg_parser.add_decimal("min_distance", 1)
+      .label("Minimum distance")
+      .unit("mm")
+      .range(0, 100)
+      .precision(1);
+  arg_parser.add_decimal("max_distance", 3)
+      .label("Maximum distance")
+      .unit("mm")
+      .range(0, 100)
+      .precision(1);
+  arg_parser.add_boolean("last_element", false)
+      .label("Add force lock stitches to the last element of each glyph");
+  arg_parser.add_boolean("satin_only", false)
+      .label("Satin columns only")
+      .description("Mark satin columns only.");
 }
 
 void LetteringForceLockStitches::mark_last_element(host::Element layer, bool satin_only) {

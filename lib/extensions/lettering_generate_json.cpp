@@ -47,27 +47,86 @@ std::vector<int> parse_sort_indices(const std::string& text) {
 }
 
 LetteringGenerateJson::LetteringGenerateJson() {
-  arg_parser.add_string("font-name", "Font");
-  arg_parser.add_string("font-description", "Description");
-  arg_parser.add_integer("default_variant", 0);
-  arg_parser.add_string("text_direction", "ltr");
-  arg_parser.add_boolean("auto-satin", true);
-  arg_parser.add_boolean("reversible", true);
-  arg_parser.add_string("combine-at-sort-indices", "");
-  arg_parser.add_boolean("sortable", false);
-  arg_parser.add_string("letter-case", "");
-  arg_parser.add_string("default-glyph", "");
-  arg_parser.add_decimal("size", 15);
-  arg_parser.add_decimal("min-scale", 1.0);
-  arg_parser.add_decimal("max-scale", 1.0);
-  arg_parser.add_boolean("use-custom-leading", false);
-  arg_parser.add_boolean("use-custom-spacing", false);
-  arg_parser.add_boolean("use-custom-letter-spacing", false);
-  arg_parser.add_integer("leading", 100);
-  arg_parser.add_integer("word-spacing", 20);
-  arg_parser.add_integer("letter-spacing", 100);
-  arg_parser.add_string("font-file", "");
-  for (const std::string& category : lettering::font_category_ids()) arg_parser.add_boolean(category, false);
+  arg_parser.add_string("font-file", "")
+      .label("SVG font file")
+      .description("The font file to read; font.json is written beside it.")
+      .page("Font");
+  arg_parser.add_string("font-name", "Font").label("Name").page("Font");
+  arg_parser.add_string("font-description", "Description").label("Description").page("Font");
+  arg_parser.add_decimal("size", 15)
+      .label("Size")
+      .unit("mm")
+      .range(0, 1000)
+      .precision(1)
+      .description("Height of the text at 100% scale.")
+      .page("Font");
+  arg_parser.add_decimal("min-scale", 1.0).label("Minimum scale").range(0.1, 10).precision(1).page("Font");
+  arg_parser.add_decimal("max-scale", 1.0).label("Maximum scale").range(0.1, 10).precision(1).page("Font");
+  // Other numbers are written as the first direction.
+  arg_parser.add_integer("default_variant", 0)
+      .label("Default variant")
+      .description("Preferred direction variant: 0 →, 1 ←, 2 ↓, 3 ↑.")
+      .range(0, 3)
+      .page("Options");
+  arg_parser.add_string("text_direction", "ltr")
+      .label("Text direction")
+      .choices({{"ltr", "Left to right"}, {"rtl", "Right to left"}})
+      .open_choices()
+      .page("Options");
+  arg_parser.add_string("letter-case", "")
+      .label("Force letter case")
+      .choices({{"", "No"}, {"upper", "Upper"}, {"lower", "Lower"}})
+      .open_choices()
+      .page("Options");
+  arg_parser.add_string("default-glyph", "")
+      .label("Default glyph")
+      .description("Glyph used for characters the font lacks; a single space leaves a gap.")
+      .page("Options");
+  arg_parser.add_boolean("auto-satin", true)
+      .label("Automatically route satin")
+      .description("Route the satin columns of rendered text automatically.")
+      .page("Options");
+  arg_parser.add_boolean("reversible", true)
+      .label("Reversible")
+      .description("The font can be stitched back and forth.")
+      .page("Options");
+  arg_parser.add_boolean("sortable", false)
+      .label("Sortable")
+      .description("The font's colors can be sorted.")
+      .page("Options");
+  arg_parser.add_string("combine-at-sort-indices", "")
+      .label("Combine at sort indices")
+      .description("Color sort indices, separated by commas, whose elements are combined.")
+      .page("Options");
+  arg_parser.add_boolean("use-custom-leading", false)
+      .label("Force custom value for leading")
+      .page("Spacing");
+  arg_parser.add_integer("leading", 100)
+      .label("Leading")
+      .unit("px")
+      .range(0, 10000)
+      .description("Distance between text lines; used when forced or when the font file has none.")
+      .page("Spacing");
+  arg_parser.add_boolean("use-custom-spacing", false)
+      .label("Force custom value for word spacing")
+      .page("Spacing");
+  arg_parser.add_integer("word-spacing", 20)
+      .label("Word spacing")
+      .unit("px")
+      .range(0, 10000)
+      .description("Width of a space; used when forced or when the font file has none.")
+      .page("Spacing");
+  arg_parser.add_boolean("use-custom-letter-spacing", false)
+      .label("Force custom value for letter spacing")
+      .page("Spacing");
+  arg_parser.add_integer("letter-spacing", 100)
+      .label("Letter spacing")
+      .unit("px")
+      .range(0, 10000)
+      .description("Default advance of a glyph; used when forced or when the font file has none.")
+      .page("Spacing");
+  for (const lettering::FontCategory& category : lettering::font_categories())
+    arg_parser.add_boolean(category.id, false).label(category.name).page("Keywords");
 }
 
 void LetteringGenerateJson::effect() {

@@ -9,7 +9,11 @@
 
 namespace velunda {
 
-LetteringRemoveKerning::LetteringRemoveKerning() { arg_parser.add_string("font-files", ""); }
+LetteringRemoveKerning::LetteringRemoveKerning() {
+  arg_parser.add_string("font-files", "")
+      .label("Font files")
+      .description("Paths of the SVG font files to clean, separated by |.");
+}
 
 void LetteringRemoveKerning::effect() {
   const std::string list = options.string("font-files");

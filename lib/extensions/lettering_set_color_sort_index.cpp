@@ -4,7 +4,12 @@
 
 namespace velunda {
 
-LetteringSetColorSortIndex::LetteringSetColorSortIndex() { arg_parser.add_integer("color-sort-index", 0); }
+LetteringSetColorSortIndex::LetteringSetColorSortIndex() {
+  arg_parser.add_integer("color-sort-index", 0)
+      .label("Color sort index")
+      .range(0, 1000)
+      .description("Elements with the same index are sewn together when the text is color sorted.");
+}
 
 void LetteringSetColorSortIndex::set_index(host::Element node, const std::string& index) {
   if (node.is(host::Tag::Path)) {

@@ -29,7 +29,12 @@ bool is_svg(host::Element node, std::string_view local_name) {
 
 }  // namespace
 
-LetteringSvgFontToLayers::LetteringSvgFontToLayers() { arg_parser.add_integer("count", 30); }
+LetteringSvgFontToLayers::LetteringSvgFontToLayers() {
+  arg_parser.add_integer("count", 30)
+      .label("Stop after")
+      .range(1, 100000)
+      .description("Stop making layers after this number of glyphs.");
+}
 
 void LetteringSvgFontToLayers::effect() {
   host::Element font;

@@ -21,11 +21,32 @@ std::string name_of(host::Element node) {
 }  // namespace
 
 Outline::Outline() {
-  arg_parser.add_boolean("keep-original", false);
-  arg_parser.add_decimal("buffer", 0.001);
-  arg_parser.add_decimal("smoothness", 0.3);
-  arg_parser.add_decimal("threshold", 10.0);
-  arg_parser.add_decimal("inset", 0.001);
+  arg_parser.add_boolean("keep-original", false)
+      .label("Keep original")
+      .description("Write the outline to a copy and leave the selected paths as they are.");
+  arg_parser.add_decimal("buffer", 0.001)
+      .label("Buffer")
+      .unit("mm")
+      .range(0.001, 10)
+      .precision(3)
+      .description("How much each stitch line is thickened before the outline is taken.");
+  arg_parser.add_decimal("smoothness", 0.3)
+      .label("Smoothness")
+      .unit("mm")
+      .range(0, 10)
+      .precision(2)
+      .description("How far the smoothed outline may move away from the exact one.");
+  arg_parser.add_decimal("threshold", 10.0)
+      .label("Remove rings smaller than")
+      .range(0, 10000)
+      .precision(2)
+      .description("Rings enclosing a smaller area are dropped.");
+  arg_parser.add_decimal("inset", 0.001)
+      .label("Inset")
+      .unit("mm")
+      .range(0, 10)
+      .precision(3)
+      .description("How far the outline is pulled inwards.");
 }
 
 void Outline::effect() {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "extensions/menu.hpp"
+#include "extensions/base.hpp"
 #include "extensions/registry.hpp"
 
 namespace velunda {
@@ -265,6 +266,89 @@ TEST(Menu, ZipDialogGroupsFormatsOnPages) {
        })
     EXPECT_NE(file->text.find(expected), std::string::npos) << expected << "\n" << file->text;
   EXPECT_EQ(file->text.find("-1000000"), std::string::npos);
+}
+
+
+host::OptionParser command_options(const std::string& name) {
+  for (const CommandEntry& command : extensions()) {
+    if (command.name != name) continue;
+    std::unique_ptr<CommandRun> instance = command.make();
+    auto* extension = dynamic_cast<VelundaExtension*>(instance.get());
+    if (extension == nullptr) break;
+    return extension->arg_parser;
+  }
+  ADD_FAILURE() << name << " has no option parser";
+  return {};
+}
+
+// Every field a user sees is described: a written label (not one made from
+// the option's name) and real bounds on numbers.
+TEST(Menu, EveryDialogFieldIsDescribed) {
+  for (const CommandEntry& command : extensions()) {
+    if (command.development_only) continue;
+    std::unique_ptr<CommandRun> instance = command.make();
+    auto* extension = dynamic_cast<VelundaExtension*>(instance.get());
+    if (extension == nullptr) continue;
+    for (const auto& option : extension->arg_parser.dialog_options()) {
+      if (option.dialog.hidden) continue;
+      EXPECT_FALSE(option.dialog.label.empty()) << command.name << " --" << option.name;
+      if (option.kind == Kind::Integer || option.kind == Kind::Decimal) {
+        EXPECT_TRUE(option.dialog.min && option.dialog.max) << command.name << " --" << option.name;
+      }
+      for (const host::OptionChoice& choice : option.dialog.choices) EXPECT_FALSE(choice.label.empty());
+    }
+  }
+}
+
+// The drop-downs offer exactly the values the commands act on, the default
+// first.
+TEST(Menu, CommandDialogsOfferTheValuesTheCommandsKnow) {
+  struct Case {
+    const char* command;
+    const char* option;
+    std::vector<std::string> values;
+  };
+  for (const Case& c : {
+           Case{"batch_lettering", "color-sort", {"off", "all", "line", "word"}},
+           Case{"batch_lettering", "trim", {"off", "line", "word", "glyph"}},
+           Case{"batch_lettering", "text-align", {"left", "center", "right", "block", "letterspacing"}},
+           Case{"batch_lettering", "text-position", {"left", "center", "right", "stretch"}},
+           Case{"knockdown_fill", "join-style", {"1", "2", "3"}},
+           Case{"knockdown_fill", "shape", {"", "rect", "circle"}},
+           Case{"letters_to_font", "import-commands", {"params", "symbols", "none"}},
+           Case{"lettering_generate_json", "text_direction", {"ltr", "rtl"}},
+           Case{"lettering_generate_json", "letter-case", {"", "upper", "lower"}},
+       }) {
+    std::vector<std::string> values;
+    for (const auto& option : command_options(c.command).dialog_options())
+      if (option.name == c.option)
+        for (const host::OptionChoice& choice : option.dialog.choices) values.push_back(choice.value);
+    EXPECT_EQ(values, c.values) << c.command << " --" << c.option;
+  }
+}
+
+// The values the commands read as their default (batch lettering's "other
+// values mean off") stay accepted; a closed list refuses what the command
+// cannot use.
+TEST(Menu, CommandChoicesKeepWhatTheCommandsAccept) {
+  EXPECT_NO_THROW(command_options("batch_lettering").parse({"--color-sort=unknown", "--trim=x"}));
+  EXPECT_NO_THROW(command_options("knockdown_fill").parse({"--shape=ellipse", "--join-style=2.0"}));
+  EXPECT_THROW(command_options("letters_to_font").parse({"--import-commands=maybe"}), host::UsageError);
+}
+
+TEST(Menu, CutworkDialogHasOnePagePerNeedle) {
+  const InxFile* file = generated(generate_inx_files(), "velunda_cutwork_segmentation.inx");
+  ASSERT_NE(file, nullptr);
+  std::size_t last = 0;
+  for (const char* page : {"gui-text=\"Needle 1\"", "gui-text=\"Needle 2\"", "gui-text=\"Needle 3\"",
+                           "gui-text=\"Needle 4\"", "gui-text=\"Options\""}) {
+    const std::size_t at = file->text.find(page);
+    ASSERT_NE(at, std::string::npos) << page << "\n" << file->text;
+    EXPECT_GT(at, last) << page;
+    last = at;
+  }
+  EXPECT_NE(file->text.find("<param name=\"a_start\" gui-text=\"Start angle (°)\""), std::string::npos) << file->text;
+  EXPECT_NE(file->text.find("type=\"int\" min=\"0\" max=\"180\">112</param>"), std::string::npos);
 }
 
 }  // namespace
