@@ -178,9 +178,12 @@ Param EmbroideryElement::random_seed_param(std::vector<std::pair<std::string, st
 }
 
 std::map<std::string, std::optional<std::string>> EmbroideryElement::get_params_and_values() const {
-  std::map<std::string, std::optional<std::string>> out;
-  for (const auto& p : get_params()) out[p.name] = get_param(p.name, p.default_value);
-  return out;
+  if (!params_and_values_) {
+    std::map<std::string, std::optional<std::string>> out;
+    for (const auto& p : get_params()) out[p.name] = get_param(p.name, p.default_value);
+    params_and_values_ = std::move(out);
+  }
+  return *params_and_values_;
 }
 
 const std::optional<std::string>& EmbroideryElement::raw_param(const std::string& name) const {
@@ -481,6 +484,8 @@ void EmbroideryElement::add_cache_key_data(CacheKeyGenerator&, const std::option
 
 std::string EmbroideryElement::get_cache_key(const std::optional<Point>& previous_stitch,
                                              const EmbroideryElement* next_element) const {
+  const bool plain = !previous_stitch && next_element == nullptr;
+  if (plain && plain_cache_key_) return *plain_cache_key_;
   CacheKeyGenerator key;
   key.update(type_name());
   key.update(get_params_and_values());
@@ -514,7 +519,9 @@ std::string EmbroideryElement::get_cache_key(const std::optional<Point>& previou
   key.update(get_marker_elements_cache_key_data(node, "anchor-line"));
   add_cache_key_data(key, previous_stitch, next_element);
   key.update(node.get(VELUNDA_TARTAN));
-  return key.get_cache_key();
+  std::string result = key.get_cache_key();
+  if (plain) plain_cache_key_ = result;
+  return result;
 }
 
 std::vector<StitchGroup> EmbroideryElement::embroider(const StitchGroup* last_stitch_group,

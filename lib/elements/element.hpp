@@ -164,6 +164,10 @@ class EmbroideryElement {
   mutable std::optional<std::vector<Command>> commands_;
   mutable std::optional<std::pair<std::optional<LockStitch>, std::optional<LockStitch>>> lock_stitches_;
   mutable std::optional<double> stroke_scale_;
+  mutable std::optional<std::map<std::string, std::optional<std::string>>> params_and_values_;
+  // The key without the previous stitch and the next element: asked for
+  // when this element is stored and again as its predecessor's next element.
+  mutable std::optional<std::string> plain_cache_key_;
 };
 
 using ElementPtr = std::unique_ptr<EmbroideryElement>;

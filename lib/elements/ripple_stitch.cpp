@@ -8,6 +8,7 @@
 #include "elements/satin_column.hpp"
 #include "elements/stroke.hpp"
 #include "exceptions.hpp"
+#include "stitches/guided_fill.hpp"
 #include "stitches/running_stitch.hpp"
 #include "utils/geometry.hpp"
 #include "utils/prng.hpp"
@@ -41,46 +42,6 @@ Point point_at(const std::vector<Point>& line, const std::vector<double>& distan
   double span = distances[i] - distances[i - 1];
   double t = span > 0.0 ? (distance - distances[i - 1]) / span : 0.0;
   return line[i - 1] * (1.0 - t) + line[i] * t;
-}
-
-double segment_distance(const Point& p, const Point& a, const Point& b) {
-  Point ab = b - a;
-  double len2 = ab * ab;
-  double t = len2 > 0.0 ? std::clamp(((p - a) * ab) / len2, 0.0, 1.0) : 0.0;
-  return p.distance(a + ab * t);
-}
-
-// Douglas-Peucker without topology preservation: the indexes of the kept
-// vertices.
-std::vector<std::size_t> simplified_indexes(const std::vector<Point>& line, double tolerance) {
-  std::vector<bool> keep(line.size(), false);
-  if (line.empty()) return {};
-  keep.front() = keep.back() = true;
-  std::vector<std::pair<std::size_t, std::size_t>> stack{{0, line.size() - 1}};
-  while (!stack.empty()) {
-    auto [first, last] = stack.back();
-    stack.pop_back();
-    if (last <= first + 1) continue;
-    double worst = -1.0;
-    std::size_t index = first;
-    for (std::size_t i = first + 1; i < last; ++i) {
-      double d = segment_distance(line[i], line[first], line[last]);
-      if (d > worst) {
-        worst = d;
-        index = i;
-      }
-    }
-    if (worst > tolerance) {
-      keep[index] = true;
-      stack.emplace_back(first, index);
-      stack.emplace_back(index, last);
-    }
-  }
-  std::vector<std::size_t> out;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (keep[i]) out.push_back(i);
-  }
-  return out;
 }
 
 // The inner points of an even running stitch from a to b.
@@ -483,7 +444,7 @@ std::vector<Point> Ripple::staggered_rows(const std::vector<std::vector<Point>>&
                                 join_args(stroke_.random_seed(), index));
     } else {
       stitched.push_back(row.front());
-      for (const Point& p : stagger_row_stitches(row, length, staggers, 0.5, index, tolerance)) stitched.push_back(p);
+      for (const Point& p : apply_stitches(row, length, staggers, 0.5, index, tolerance)) stitched.push_back(p);
       stitched.push_back(row.back());
       if (reverse) std::reverse(stitched.begin(), stitched.end());
     }
@@ -595,51 +556,6 @@ std::vector<double> ripple_steps(std::size_t n, double start, double end, double
     for (double& s : steps) s = 1.0 - s;
   }
   return steps;
-}
-
-std::vector<Point> stagger_row_stitches(const std::vector<Point>& row, double stitch_length, double staggers,
-                                        double row_spacing, long long row_number, std::optional<double> threshold) {
-  if (row.empty()) return {};
-  if (staggers == 0.0) staggers = 1.0;
-  const std::vector<double> distances = vertex_distances(row);
-  const double length = distances.back();
-  double phase = std::fmod(static_cast<double>(row_number) / staggers, 1.0);
-  if (phase < 0.0) phase += 1.0;
-  std::vector<double> positions;
-  if (stitch_length > 0.0 && std::isfinite(stitch_length)) {
-    for (double d = phase * stitch_length; d < length; d += stitch_length) {
-      positions.push_back(d);
-      if (positions.size() > 1'000'000) break;
-    }
-  }
-  if (positions.size() < 2) return {row.front(), row.back()};
-  std::vector<Point> stitches;
-  stitches.reserve(positions.size());
-  for (double d : positions) stitches.push_back(point_at(row, distances, d));
-
-  // Keep the sharp bends of the row that the straight stitches would cut.
-  const double limit = threshold.value_or(row_spacing / 2.0);
-  std::vector<std::pair<double, Point>> corners;
-  for (std::size_t index : simplified_indexes(row, limit)) {
-    const double d = distances[index];
-    auto it = std::upper_bound(positions.begin(), positions.end(), d);
-    const std::size_t after = static_cast<std::size_t>(it - positions.begin());
-    double nearest = INFINITY;
-    for (std::size_t k = after > 1 ? after - 2 : 0; k + 1 < stitches.size() && k <= after + 1; ++k) {
-      nearest = std::min(nearest, segment_distance(row[index], stitches[k], stitches[k + 1]));
-    }
-    if (nearest > limit) corners.emplace_back(d, row[index]);
-  }
-  if (corners.empty()) return stitches;
-  std::vector<Point> out;
-  out.reserve(stitches.size() + corners.size());
-  std::size_t c = 0;
-  for (std::size_t k = 0; k < stitches.size(); ++k) {
-    while (c < corners.size() && corners[c].first < positions[k]) out.push_back(corners[c++].second);
-    out.push_back(stitches[k]);
-  }
-  while (c < corners.size()) out.push_back(corners[c++].second);
-  return out;
 }
 
 RippleHelperLines ripple_helper_lines(const Stroke& stroke) { return Ripple(stroke).helper_lines(); }

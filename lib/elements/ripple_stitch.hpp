@@ -38,11 +38,5 @@ std::vector<std::vector<Point>> ripple_rows(const Stroke& stroke);
 std::vector<double> ripple_steps(std::size_t n, double start = 0.0, double end = 1.0, double exponent = 1.0,
                                  bool flip = false);
 
-// Stitch points on a curved row, staggered by row number: every
-// stitch_length from a phase of (row / staggers mod 1) × stitch_length, with
-// the row's sharp bends (farther than threshold from the stitches) kept.
-std::vector<Point> stagger_row_stitches(const std::vector<Point>& row, double stitch_length, double staggers,
-                                        double row_spacing, long long row_number,
-                                        std::optional<double> threshold = std::nullopt);
 
 }  // namespace velunda

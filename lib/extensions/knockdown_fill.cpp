@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "elements/clone.hpp"
 #include "elements/fill_stitch.hpp"
 #include "elements/satin_column.hpp"
 #include "elements/stroke.hpp"
@@ -157,6 +158,13 @@ std::vector<geos::Geometry> KnockdownFill::element_outlines(const EmbroideryElem
       }
     } else {
       add_buffered_lines(stroke->paths(), thin, areas);
+    }
+  } else if (const auto* clone = dynamic_cast<const Clone*>(&element)) {
+    // The copy is resolved recursively, so its elements are never clones of
+    // clones; it leaves the document when `copy` goes out of scope.
+    Clone::ClonedElements copy = clone->clone_elements();
+    for (const ElementPtr& cloned : copy.elements) {
+      for (geos::Geometry& area : element_outlines(*cloned)) areas.push_back(std::move(area));
     }
   }
   return areas;

@@ -7,9 +7,9 @@
 namespace velunda::lettering {
 
 // Routes the satin columns and strokes of a rendered text in place: the
-// routing splits satins and adds connecting runs inside the glyph groups.
-// Automatic satin routing is not part of this build yet, so the glyphs keep
-// their own order and connections until it is connected here.
+// routing splits satins and adds connecting runs inside the glyph groups,
+// keeping the glyphs' order and adding no trims. The elements' nodes may be
+// gone from the document afterwards.
 void auto_satin_lettering(ElementList& elements);
 
 }  // namespace velunda::lettering

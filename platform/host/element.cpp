@@ -341,6 +341,8 @@ Element inserted(xmlNode* node) {
     d->note_structure_changed();
   } else {
     for (const auto& [e, id] : ids) d->note_id_set(e, "", id);
+    // The tree changed all the same: indexes derived from it are stale.
+    d->note_changed();
   }
   return element;
 }

@@ -68,12 +68,28 @@ for ext in dst pes jef exp vp3; do
 done
 
 # The zip archive: ".zip" also belongs to Inkscape's own media archive, so
-# the export names Velunda's extension. With the dialog's defaults no format
-# is chosen and the archive is empty, but it is an archive.
+# the export names Velunda's extension. The dialog chooses no format by
+# default (and then nothing is written), so the profile's preferences choose
+# DST, as Inkscape keeps them after the dialog was used.
+cp "$INKSCAPE_PROFILE_DIR/preferences.xml" "$WORK/preferences.saved" 2>/dev/null || true
+cat >"$INKSCAPE_PROFILE_DIR/preferences.xml" <<'PREFS'
+<?xml version="1.0" encoding="UTF-8" standalone="no"?>
+<inkscape xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" version="1">
+  <group id="extensions" org.velunda.zip.format-dst="true"/>
+</inkscape>
+PREFS
 timeout 120 inkscape "$DESIGN" --export-extension=org.velunda.zip --export-filename="$WORK/design.zip" \
   >"$WORK/zip.log" 2>&1
 if [ "$(head -c 2 "$WORK/design.zip" 2>/dev/null)" != "PK" ]; then
   fail "inkscape wrote no zip archive"; cat "$WORK/zip.log" >&2
+elif ! grep -aq "flower.dst" "$WORK/design.zip"; then
+  fail "the zip archive lacks the DST file"
+fi
+if [ -f "$WORK/preferences.saved" ]; then
+  cp "$WORK/preferences.saved" "$INKSCAPE_PROFILE_DIR/preferences.xml"
+  rm -f "$WORK/preferences.saved"
+else
+  rm -f "$INKSCAPE_PROFILE_DIR/preferences.xml"
 fi
 
 # Batch lettering is a save type too. Its dialog values come from the

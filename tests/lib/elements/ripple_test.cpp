@@ -12,6 +12,7 @@
 
 #include "elements/stroke.hpp"
 #include "host/document.hpp"
+#include "stitches/guided_fill.hpp"
 #include "svg/tags.hpp"
 #include "utils/units.hpp"
 
@@ -262,8 +263,8 @@ TEST(RippleStitch, StepsAndStaggeredRows) {
   EXPECT_EQ(ripple_steps(1), std::vector<double>{0.0});
 
   const std::vector<Point> straight{{0, 0}, {5, 0}};
-  auto row0 = stagger_row_stitches(straight, 1.0, 2.0, 0.5, 0);
-  auto row1 = stagger_row_stitches(straight, 1.0, 2.0, 0.5, 1);
+  auto row0 = apply_stitches(straight, 1.0, 2.0, 0.5, 0);
+  auto row1 = apply_stitches(straight, 1.0, 2.0, 0.5, 1);
   // Stitches every 1 from the row's phase; the row's ends are corners the
   // stitches would miss, so they are kept.
   std::vector<double> xs0, xs1;
@@ -273,7 +274,7 @@ TEST(RippleStitch, StepsAndStaggeredRows) {
   EXPECT_EQ(xs1, (std::vector<double>{0, 0.5, 1.5, 2.5, 3.5, 4.5, 5}));
   // A sharp bend between two stitches is kept.
   const std::vector<Point> bent{{0, 0}, {2.5, 2}, {5, 0}};
-  auto kept = stagger_row_stitches(bent, 2.0, 1.0, 0.5, 0, 0.1);
+  auto kept = apply_stitches(bent, 2.0, 1.0, 0.5, 0, 0.1);
   bool has_corner = false;
   for (const Point& p : kept) has_corner = has_corner || p == Point(2.5, 2);
   EXPECT_TRUE(has_corner);

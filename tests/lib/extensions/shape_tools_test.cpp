@@ -311,6 +311,25 @@ TEST(KnockdownFillCommand, HolesAndEmbossedFrame) {
   expect_stitches_cleanly(*framed.document);
 }
 
+TEST(KnockdownFillCommand, AClonedFillCoversItsMovedCopy) {
+  // A 20 mm square and a clone of it moved 30 mm right: the knockdown of the
+  // clone alone is the square at the clone's place.
+  const std::string body =
+      "<path id='s' style='fill:red' d='M 10,10 h 20 v 20 h -20 Z'/>"
+      "<use id='c' xlink:href='#s' transform='translate(30,0)'/>";
+  auto result = run<KnockdownFill>(design(body), {"--id=c"});
+  EXPECT_EQ(result.messages, "");
+  auto paths = paths_of(*result.document);
+  ASSERT_EQ(paths.size(), 2u);  // the source and the knockdown; the copy is gone again
+  host::Element knockdown = paths[1];  // placed right before the selected clone
+  EXPECT_EQ(knockdown.label().rfind("Knockdown ", 0), 0u);
+  FillStitch made(knockdown);
+  EXPECT_NEAR(made.shape().area(), 400 * PIXELS_PER_MM * PIXELS_PER_MM, 5.0);
+  const auto box = made.shape().bounds();
+  EXPECT_NEAR(box.minx, 40 * PIXELS_PER_MM, 0.5);
+  EXPECT_NEAR(box.maxx, 60 * PIXELS_PER_MM, 0.5);
+}
+
 TEST(KnockdownFillCommand, BadOptionsAndEmptySelectionsExplain) {
   auto bad = run<KnockdownFill>(design(TWO_FILLS), {"--id=a", "--join-style=7"});
   EXPECT_EQ(bad.messages, "The join style must be 1 (round), 2 (mitre) or 3 (bevel).\n");
