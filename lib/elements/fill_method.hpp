@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,11 @@ struct FillMethod {
 const std::vector<FillMethod>& fill_methods();
 // The method of that id, or nullptr.
 const FillMethod* find_fill_method(std::string_view id);
+
+// A method's top stitches as the element's group: its colour, lock
+// stitches and forced locks, and `tags`; nothing when there are no stitches.
+std::vector<StitchGroup> top_stitch_group(const FillStitch& element, StitchGroup group,
+                                          std::initializer_list<std::string_view> tags);
 
 // The members.
 std::vector<StitchGroup> do_auto_fill_method(const FillStitch& element, const FillPiece& piece);

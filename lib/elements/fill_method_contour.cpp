@@ -33,15 +33,9 @@ std::vector<StitchGroup> do_contour_fill(const FillStitch& element, const FillPi
     default:
       break;
   }
-  if (stitches.empty()) return {};
   StitchGroup group;
-  group.color = element.color();
-  group.lock_stitches = element.lock_stitches();
-  group.force_lock_stitches = element.get_boolean_param("force_lock_stitches", false).value_or(false);
   group.add_stitches(stitches);
-  group.add_tag("auto_fill");
-  group.add_tag("auto_fill_top");
-  return {std::move(group)};
+  return top_stitch_group(element, std::move(group), {"auto_fill", "auto_fill_top"});
 }
 
 }  // namespace velunda

@@ -45,13 +45,7 @@ std::vector<StitchGroup> do_guided_fill(const FillStitch& element, const FillPie
   } catch (const std::invalid_argument& error) {
     element.fatal(error.what());
   }
-  if (group.stitches.empty()) return {};
-  group.color = element.color();
-  group.lock_stitches = element.lock_stitches();
-  group.force_lock_stitches = element.get_boolean_param("force_lock_stitches", false).value_or(false);
-  group.add_tag("guided_fill");
-  group.add_tag("auto_fill_top");
-  return {std::move(group)};
+  return top_stitch_group(element, std::move(group), {"guided_fill", "auto_fill_top"});
 }
 
 }  // namespace velunda

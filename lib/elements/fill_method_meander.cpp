@@ -51,13 +51,7 @@ std::vector<StitchGroup> do_meander_fill(const FillStitch& element, const FillPi
 
   StitchGroup group;
   group.stitches = meander_post_process(path, piece.unexpanded, params);
-  if (group.stitches.empty()) return {};
-  group.color = element.color();
-  group.lock_stitches = element.lock_stitches();
-  group.force_lock_stitches = element.get_boolean_param("force_lock_stitches", false).value_or(false);
-  group.add_tag("meander_fill");
-  group.add_tag("meander_fill_top");
-  return {std::move(group)};
+  return top_stitch_group(element, std::move(group), {"meander_fill", "meander_fill_top"});
 }
 
 }  // namespace velunda

@@ -30,4 +30,14 @@ const FillMethod* find_fill_method(std::string_view id) {
   return nullptr;
 }
 
+std::vector<StitchGroup> top_stitch_group(const FillStitch& element, StitchGroup group,
+                                          std::initializer_list<std::string_view> tags) {
+  if (group.stitches.empty()) return {};
+  group.color = element.color();
+  group.lock_stitches = element.lock_stitches();
+  group.force_lock_stitches = element.get_boolean_param("force_lock_stitches", false).value_or(false);
+  for (std::string_view tag : tags) group.add_tag(tag);
+  return {std::move(group)};
+}
+
 }  // namespace velunda
