@@ -15,6 +15,7 @@
 
 #include "elements/discovery.hpp"
 #include "elements/fill_stitch.hpp"
+#include "fill_corpus_support.hpp"
 #include "exceptions.hpp"
 #include "host/document.hpp"
 #include "svg/tags.hpp"
@@ -35,15 +36,13 @@ TEST(FillCorpus, InkscapeDrawingsStitchOrGiveAMessage) {
   }
   std::sort(files.begin(), files.end());
 
-  int stitched = 0, empty = 0, refused = 0, unreadable = 0;
-  std::vector<std::string> faults;
-  std::map<std::string, int> messages;
+  FillCorpusTally tally;
   for (const auto& file : files) {
     std::unique_ptr<host::Document> document;
     try {
       document = host::Document::load_file(file);
     } catch (const std::exception&) {
-      ++unreadable;
+      ++tally.unreadable;
       continue;
     }
     int shapes = 0;
@@ -51,7 +50,7 @@ TEST(FillCorpus, InkscapeDrawingsStitchOrGiveAMessage) {
     try {
       nodes = iterate_nodes(document->root());
     } catch (const std::exception&) {
-      ++unreadable;
+      ++tally.unreadable;
       continue;
     }
     for (const auto& node : nodes) {
@@ -60,45 +59,20 @@ TEST(FillCorpus, InkscapeDrawingsStitchOrGiveAMessage) {
       try {
         elements = node_to_elements(node);
       } catch (const std::exception& error) {
-        faults.push_back(file.string() + ": classification: " + error.what());
+        tally.faults.push_back(file.string() + ": classification: " + error.what());
         continue;
       }
       for (auto& element : elements) {
         auto* fill = dynamic_cast<FillStitch*>(element.get());
         if (fill == nullptr) continue;
         ++shapes;
-        try {
-          // The pipeline without the stitch cache, which lives in the user's directory.
-          fill->validate();
-          auto groups = fill->to_stitch_groups(nullptr, nullptr);
-          bool any = false;
-          for (const auto& group : groups) {
-            for (const auto& stitch : group.stitches) {
-              any = true;
-              if (!std::isfinite(stitch.x) || !std::isfinite(stitch.y)) {
-                faults.push_back(file.string() + ": non-finite stitch");
-              }
-            }
-          }
-          any ? ++stitched : ++empty;
-        } catch (const VelundaException& error) {
-          ++refused;
-          std::string message = error.what();
-          auto colon = message.find(": ");
-          messages[message.substr(colon == std::string::npos ? 0 : colon + 2, 80)]++;
-        } catch (const std::exception& error) {
-          faults.push_back(file.string() + ": " + error.what());
-        }
+        tally.stitch(*fill, file.string());
       }
     }
   }
-  std::cout << "fill corpus: " << files.size() << " files, " << stitched << " shapes stitched, " << empty
-            << " without stitches, " << refused << " refused with a message, " << unreadable
-            << " files unreadable, " << faults.size() << " faults\n";
-  for (const auto& [message, count] : messages) std::cout << "  " << count << " x " << message << "\n";
-  for (const auto& fault : faults) std::cout << "  fault: " << fault << "\n";
-  EXPECT_TRUE(faults.empty());
-  EXPECT_GT(stitched, 0);
+  tally.print(std::cout, "fill", files.size());
+  EXPECT_TRUE(tally.faults.empty());
+  EXPECT_GT(tally.stitched, 0);
 }
 
 }  // namespace

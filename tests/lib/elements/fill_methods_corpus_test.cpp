@@ -16,6 +16,7 @@
 
 #include "elements/discovery.hpp"
 #include "elements/fill_stitch.hpp"
+#include "fill_corpus_support.hpp"
 #include "exceptions.hpp"
 #include "host/document.hpp"
 #include "svg/tags.hpp"
@@ -37,9 +38,7 @@ TEST_P(FillMethodCorpus, InkscapeDrawingsStitchOrGiveAMessage) {
   }
   std::sort(files.begin(), files.end());
 
-  int stitched = 0, empty = 0, refused = 0, unreadable = 0;
-  std::vector<std::string> faults;
-  std::map<std::string, int> messages;
+  FillCorpusTally tally;
   double slowest = 0;
   std::string slowest_file;
   for (const auto& file : files) {
@@ -49,7 +48,7 @@ TEST_P(FillMethodCorpus, InkscapeDrawingsStitchOrGiveAMessage) {
       document = host::Document::load_file(file);
       nodes = iterate_nodes(document->root());
     } catch (const std::exception&) {
-      ++unreadable;
+      ++tally.unreadable;
       continue;
     }
     std::optional<host::Element> first;
@@ -69,40 +68,16 @@ TEST_P(FillMethodCorpus, InkscapeDrawingsStitchOrGiveAMessage) {
     first->set("velunda:fill_underlay", "false");
     FillStitch fill(*first);
     auto begin = std::chrono::steady_clock::now();
-    try {
-      fill.validate();
-      bool any = false;
-      for (const auto& group : fill.to_stitch_groups(nullptr, nullptr)) {
-        for (const auto& stitch : group.stitches) {
-          any = true;
-          if (!std::isfinite(stitch.x) || !std::isfinite(stitch.y)) {
-            faults.push_back(file.string() + ": non-finite stitch");
-          }
-        }
-      }
-      any ? ++stitched : ++empty;
-    } catch (const VelundaException& error) {
-      ++refused;
-      std::string message = error.what();
-      auto colon = message.find(": ");
-      messages[message.substr(colon == std::string::npos ? 0 : colon + 2, 80)]++;
-    } catch (const std::exception& error) {
-      faults.push_back(file.string() + ": " + error.what());
-    }
+    tally.stitch(fill, file.string());
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     if (seconds > slowest) {
       slowest = seconds;
       slowest_file = file.string();
     }
   }
-  std::cout << method << " corpus: " << files.size() << " files, " << stitched << " shapes stitched, " << empty
-            << " without stitches, " << refused << " refused with a message, " << unreadable
-            << " files unreadable, " << faults.size() << " faults; slowest " << slowest << " s (" << slowest_file
-            << ")\n";
-  for (const auto& [message, count] : messages) std::cout << "  " << count << " x " << message << "\n";
-  for (const auto& fault : faults) std::cout << "  fault: " << fault << "\n";
-  EXPECT_TRUE(faults.empty());
-  EXPECT_GT(stitched, 0);
+  tally.print(std::cout, method, files.size(), "; slowest " + std::to_string(slowest) + " s (" + slowest_file + ")");
+  EXPECT_TRUE(tally.faults.empty());
+  EXPECT_GT(tally.stitched, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, FillMethodCorpus,
