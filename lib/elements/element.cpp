@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <mutex>
 #include <sstream>
+#include <typeindex>
+#include <unordered_map>
 
 #include "bug_report.hpp"
 #include "elements/stitch_budget.hpp"
@@ -177,10 +180,30 @@ Param EmbroideryElement::random_seed_param(std::vector<std::pair<std::string, st
           .sort_index = 100, .select_items = std::move(select_items)};
 }
 
-std::map<std::string, std::optional<std::string>> EmbroideryElement::get_params_and_values() const {
+namespace {
+
+using NamesAndDefaults = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// The names and defaults of a type's declarations. Building a table costs
+// its translated texts; with thousands of elements in a design that
+// showed, so each type's table is read once per process.
+const NamesAndDefaults& names_and_defaults(const EmbroideryElement& element) {
+  static std::mutex mutex;
+  static std::unordered_map<std::type_index, NamesAndDefaults> by_type;
+  std::lock_guard lock(mutex);
+  auto [entry, added] = by_type.try_emplace(std::type_index(typeid(element)));
+  if (added) {
+    for (const auto& p : element.get_params()) entry->second.emplace_back(p.name, p.default_value);
+  }
+  return entry->second;
+}
+
+}  // namespace
+
+const std::map<std::string, std::optional<std::string>>& EmbroideryElement::get_params_and_values() const {
   if (!params_and_values_) {
     std::map<std::string, std::optional<std::string>> out;
-    for (const auto& p : get_params()) out[p.name] = get_param(p.name, p.default_value);
+    for (const auto& [name, fallback] : names_and_defaults(*this)) out[name] = get_param(name, fallback);
     params_and_values_ = std::move(out);
   }
   return *params_and_values_;
@@ -576,7 +599,8 @@ std::vector<StitchGroup> EmbroideryElement::embroider_unguarded(const StitchGrou
   if (use_cache) {
     StitchCache& cache = get_stitch_plan_cache();
     std::string bytes = stitch_groups_to_bytes(groups);
-    if (!cache.contains(cache_key)) cache.set(cache_key, bytes);
+    // The lookup above missed this key.
+    cache.set(cache_key, bytes);
     if (previous_stitch) {
       std::string plain_key = get_cache_key(std::nullopt, nullptr);
       if (!cache.contains(plain_key)) cache.set(plain_key, bytes);

@@ -47,10 +47,12 @@ class EmbroideryElement {
   virtual std::string element_name() const = 0;
 
   // ------------------------------------------------------------ parameters
-  // The declarations of this type and of its base types.
+  // The declarations of this type and of its base types. They are the
+  // same for every element of a type (names and defaults are read once
+  // per type, see get_params_and_values).
   virtual std::vector<Param> get_params() const;
   // Each declared parameter's raw reading with its declared default.
-  std::map<std::string, std::optional<std::string>> get_params_and_values() const;
+  const std::map<std::string, std::optional<std::string>>& get_params_and_values() const;
 
   // The stripped attribute text; `fallback` when missing or blank.
   std::optional<std::string> get_param(const std::string& name,

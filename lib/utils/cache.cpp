@@ -26,6 +26,10 @@ constexpr int BUSY_TIMEOUT_MS = 5000;
 // checkpoints, within these bounds in bytes.
 constexpr std::uint64_t MIN_WAL_ALLOWANCE = 64 * 1024;
 constexpr std::uint64_t MAX_WAL_ALLOWANCE = 4 * 1024 * 1024;
+// Held-back writes go to the disk once they take this many bytes (at most
+// half the log's allowance, so that one batch fits the log) or entries.
+constexpr std::uint64_t MAX_BATCH_BYTES = 512 * 1024;
+constexpr std::size_t MAX_BATCH_ENTRIES = 2048;
 
 std::uint64_t wal_allowance(std::uint64_t limit) {
   return std::clamp<std::uint64_t>(limit / 8, MIN_WAL_ALLOWANCE, MAX_WAL_ALLOWANCE);
@@ -160,6 +164,20 @@ class Transaction {
   bool done_ = false;
 };
 
+// A statement kept prepared by its connection, handed out for one use:
+// it is reset when the use ends, so that no read stays open between uses.
+class Reused {
+ public:
+  explicit Reused(Statement& statement) : statement_(statement) {}
+  ~Reused() { statement_.reset(); }
+  Reused(const Reused&) = delete;
+  Reused& operator=(const Reused&) = delete;
+  Statement* operator->() { return &statement_; }
+
+ private:
+  Statement& statement_;
+};
+
 std::int64_t single_int(sqlite3* db, std::string_view sql) {
   Statement s(db, sql);
   return s.step() ? s.column_int(0) : 0;
@@ -200,11 +218,28 @@ std::int64_t now_microseconds() {
   return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+const char* const SELECT_VALUE = "SELECT value FROM entries WHERE key = ?1";
+const char* const SELECT_PRESENCE = "SELECT 1 FROM entries WHERE key = ?1";
+const char* const UPSERT =
+    "INSERT INTO entries(key, size, access, value) VALUES(?1, ?2, ?3, ?4) "
+    "ON CONFLICT(key) DO UPDATE SET size = excluded.size, access = excluded.access, value = excluded.value";
+const char* const TOUCH = "UPDATE entries SET access = max(access, ?1) WHERE key = ?2";
+const char* const REMOVE = "DELETE FROM entries WHERE key = ?1";
+
 }  // namespace
 
 struct StitchCache::Connection {
   DatabaseHandle db;
   std::int64_t clock = 0;
+  // Statements prepared once per connection, by their text's address;
+  // destroyed before the database handle.
+  std::unordered_map<const char*, std::unique_ptr<Statement>> statements;
+
+  Reused prepared(const char* sql) {
+    auto& statement = statements[sql];
+    if (!statement) statement = std::make_unique<Statement>(db.get(), sql);
+    return Reused(*statement);
+  }
 
   Connection() = default;
   Connection(const Connection&) = delete;
@@ -212,6 +247,7 @@ struct StitchCache::Connection {
   // Folds the log into the database and truncates it, so that no log of
   // the full allowance (or more, after a failed write) stays on disk.
   ~Connection() {
+    statements.clear();
     if (db) sqlite3_exec(db.get(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
   }
 
@@ -245,11 +281,10 @@ struct StitchCache::Connection {
         excess -= oldest.column_int(1) + overhead;
       }
     }
-    Statement remove(db.get(), "DELETE FROM entries WHERE key = ?1");
     for (const std::string& key : victims) {
-      remove.bind_text(1, key);
-      remove.step();
-      remove.reset();
+      Reused remove = prepared(REMOVE);
+      remove->bind_text(1, key);
+      remove->step();
     }
   }
 
@@ -308,7 +343,13 @@ StitchCache::StitchCache(fs::path directory, std::uint64_t size_limit)
   }
 }
 
-StitchCache::~StitchCache() = default;
+StitchCache::~StitchCache() {
+  try {
+    flush();
+  } catch (...) {
+    // Nothing may leave a destructor; the batch is only lost time.
+  }
+}
 
 fs::path StitchCache::database_path() const { return directory_ / DATABASE_NAME; }
 
@@ -439,25 +480,79 @@ Result StitchCache::guarded(bool needs_enabled, Result failed, Operation operati
   return failed;
 }
 
+bool StitchCache::flush_due() const {
+  // A batch also never takes more than a quarter of the store, so that
+  // the eviction after it keeps most of what was there.
+  const std::uint64_t batch_bytes = std::min({MAX_BATCH_BYTES, wal_allowance(size_limit_) / 2, size_limit_ / 4});
+  return pending_bytes_ >= batch_bytes || pending_.size() + touched_.size() >= MAX_BATCH_ENTRIES;
+}
+
+void StitchCache::drop_pending_locked() {
+  pending_.clear();
+  touched_.clear();
+  pending_bytes_ = 0;
+}
+
+// One transaction for the whole batch, then one eviction. The batch leaves
+// memory first: a failure drops it rather than retrying it forever.
+void StitchCache::flush_locked(Connection& c) {
+  if (pending_.empty() && touched_.empty()) return;
+  auto values = std::move(pending_);
+  auto stamps = std::move(touched_);
+  drop_pending_locked();
+  Transaction transaction(c.db.get());
+  for (const auto& [key, entry] : values) {
+    Reused upsert = c.prepared(UPSERT);
+    upsert->bind_text(1, key)
+        .bind_int(2, static_cast<std::int64_t>(entry.value.size()))
+        .bind_int(3, entry.stamp)
+        .bind_blob(4, entry.value);
+    upsert->step();
+  }
+  for (const auto& [key, stamp] : stamps) {
+    Reused touch = c.prepared(TOUCH);
+    touch->bind_int(1, stamp).bind_text(2, key);
+    touch->step();
+  }
+  c.evict(size_limit_);
+  transaction.commit();
+}
+
+bool StitchCache::flush() {
+  {
+    std::lock_guard lock(mutex_);
+    if (pending_.empty() && touched_.empty()) return true;
+  }
+  return guarded(false, false, [&](Connection& c) {
+    flush_locked(c);
+    return true;
+  });
+}
+
 std::optional<std::string> StitchCache::get(std::string_view key) {
   return guarded(true, std::optional<std::string>(), [&](Connection& c) -> std::optional<std::string> {
-    std::string value;
-    {
-      // The read must end before the stamp is written: a write upgrading a
-      // read snapshot that another connection has moved past fails at once.
-      Statement select(c.db.get(), "SELECT value FROM entries WHERE key = ?1");
-      select.bind_text(1, key);
-      if (!select.step()) return std::nullopt;
-      value = select.column_bytes(0);
+    const std::string name(key);
+    if (auto held = pending_.find(name); held != pending_.end()) {
+      held->second.stamp = c.next_stamp();
+      return held->second.value;
     }
-    try {
-      Statement touch(c.db.get(), "UPDATE entries SET access = ?1 WHERE key = ?2");
-      touch.bind_int(1, c.next_stamp()).bind_text(2, key);
-      touch.step();
-    } catch (const SqliteError& error) {
-      // A busy store still serves the value; only its stamp stays old.
-      if (error.damaged()) throw;
-      last_error_ = error.what();
+    std::optional<std::string> value;
+    {
+      Reused select = c.prepared(SELECT_VALUE);
+      select->bind_text(1, key);
+      if (!select->step()) return std::nullopt;
+      value = select->column_bytes(0);
+    }
+    // The new access stamp goes with the next batch.
+    touched_[name] = c.next_stamp();
+    if (flush_due()) {
+      try {
+        flush_locked(c);
+      } catch (const SqliteError& error) {
+        // A busy store still serves the value; the batch is dropped.
+        if (error.damaged() || error.disk_failed()) throw;
+        last_error_ = error.what();
+      }
     }
     return value;
   });
@@ -466,41 +561,51 @@ std::optional<std::string> StitchCache::get(std::string_view key) {
 bool StitchCache::set(std::string_view key, std::string_view value) {
   return guarded(true, false, [&](Connection& c) {
     if (value.size() > size_limit_) return false;
-    Transaction transaction(c.db.get());
-    Statement upsert(c.db.get(),
-                     "INSERT INTO entries(key, size, access, value) VALUES(?1, ?2, ?3, ?4) "
-                     "ON CONFLICT(key) DO UPDATE SET size = excluded.size, access = excluded.access, "
-                     "value = excluded.value");
-    upsert.bind_text(1, key)
-        .bind_int(2, static_cast<std::int64_t>(value.size()))
-        .bind_int(3, c.next_stamp())
-        .bind_blob(4, value);
-    upsert.step();
-    c.evict(size_limit_);
-    transaction.commit();
+    std::string name(key);
+    touched_.erase(name);
+    auto [held, added] = pending_.try_emplace(std::move(name));
+    if (!added) pending_bytes_ -= held->second.value.size();
+    held->second.value.assign(value);
+    held->second.stamp = c.next_stamp();
+    pending_bytes_ += value.size();
+    if (flush_due()) flush_locked(c);
     return true;
   });
 }
 
 bool StitchCache::contains(std::string_view key) {
   return guarded(true, false, [&](Connection& c) {
-    Statement select(c.db.get(), "SELECT 1 FROM entries WHERE key = ?1");
-    select.bind_text(1, key);
-    return select.step();
+    if (pending_.count(std::string(key)) != 0) return true;
+    Reused select = c.prepared(SELECT_PRESENCE);
+    select->bind_text(1, key);
+    return select->step();
   });
 }
 
 bool StitchCache::erase(std::string_view key) {
   return guarded(false, false, [&](Connection& c) {
-    Statement remove(c.db.get(), "DELETE FROM entries WHERE key = ?1");
-    remove.bind_text(1, key);
-    remove.step();
-    return sqlite3_changes(c.db.get()) > 0;
+    const std::string name(key);
+    bool held = false;
+    if (auto found = pending_.find(name); found != pending_.end()) {
+      pending_bytes_ -= found->second.value.size();
+      pending_.erase(found);
+      held = true;
+    }
+    touched_.erase(name);
+    Reused remove = c.prepared(REMOVE);
+    remove->bind_text(1, key);
+    remove->step();
+    return sqlite3_changes(c.db.get()) > 0 || held;
   });
 }
 
 bool StitchCache::clear() {
+  {
+    std::lock_guard lock(mutex_);
+    drop_pending_locked();
+  }
   return guarded(false, false, [&](Connection& c) {
+    drop_pending_locked();
     c.clear();
     // Gives the space back to the disk; another process reading the store
     // can make this fail, which only leaves the file larger.
@@ -518,6 +623,7 @@ void StitchCache::set_size_limit(std::uint64_t bytes) {
   }
   if (bytes == 0 && !open) return;
   guarded(false, false, [&](Connection& c) {
+    flush_locked(c);
     apply_log_limits(c.db.get(), bytes);
     Transaction transaction(c.db.get());
     c.evict(bytes);
@@ -533,18 +639,25 @@ std::uint64_t StitchCache::size_limit() const {
 
 std::uint64_t StitchCache::volume() {
   return guarded(false, std::uint64_t{0},
-                 [&](Connection& c) { return static_cast<std::uint64_t>(std::max<std::int64_t>(0, c.volume())); });
+                 [&](Connection& c) {
+                   flush_locked(c);
+                   return static_cast<std::uint64_t>(std::max<std::int64_t>(0, c.volume()));
+                 });
 }
 
 std::size_t StitchCache::count() {
   return guarded(false, std::size_t{0}, [&](Connection& c) {
+    flush_locked(c);
     return static_cast<std::size_t>(single_int(c.db.get(), "SELECT count(*) FROM entries"));
   });
 }
 
 std::vector<std::string> StitchCache::check() {
   std::vector<std::string> unavailable{"the cache database cannot be opened"};
-  return guarded(false, unavailable, [&](Connection& c) { return c.problems(); });
+  return guarded(false, unavailable, [&](Connection& c) {
+    flush_locked(c);
+    return c.problems();
+  });
 }
 
 std::string StitchCache::last_error() const {
@@ -553,7 +666,9 @@ std::string StitchCache::last_error() const {
 }
 
 void StitchCache::close() {
+  flush();
   std::lock_guard lock(mutex_);
+  drop_pending_locked();
   connection_.reset();
   unavailable_ = false;
 }

@@ -16,6 +16,15 @@
 // beyond the timeout, disk full, read-only folder) makes that operation a
 // miss or a skipped store. last_error() tells what went wrong last.
 //
+// Writes are batched: set() and the access stamps of get() are held in
+// memory and written together in one transaction once they add up to a
+// small share of the limit (or a few hundred entries), and by flush(),
+// close() and the destructor. An export of thousands of elements thus
+// writes a few dozen transactions instead of one per element. Reads of
+// this store see its held-back values at once; other connections see them
+// after the flush. Held-back writes that fail to reach the disk are lost,
+// which for a cache costs only time.
+//
 // Thread safety: all operations of one StitchCache are serialised by a
 // mutex over one connection; other processes share the file through WAL
 // and a busy timeout.
@@ -28,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -50,10 +60,14 @@ class StitchCache {
 
   // The value stored under `key`; refreshes its access stamp.
   std::optional<std::string> get(std::string_view key);
-  // Stores (or replaces) the value, then evicts least recently used
-  // entries until the store fits its limit. A value larger than the whole
-  // limit is not stored. Returns whether the value is in the store.
+  // Stores (or replaces) the value; when the batch is written, least
+  // recently used entries are evicted until the store fits its limit. A
+  // value larger than the whole limit is not stored. Returns whether the
+  // value is in the store (held back or written).
   bool set(std::string_view key, std::string_view value);
+  // Writes the held-back values and access stamps now. False when they
+  // could not be written (they are then dropped).
+  bool flush();
   bool contains(std::string_view key);
   bool erase(std::string_view key);
   // Removes every entry (also when the store is switched off). False when
@@ -74,7 +88,8 @@ class StitchCache {
   std::filesystem::path database_path() const;
   // The message of the last failure, empty when there was none.
   std::string last_error() const;
-  // Closes the database (it opens again on next use).
+  // Writes what is held back and closes the database (it opens again on
+  // next use).
   void close();
 
  private:
@@ -85,6 +100,14 @@ class StitchCache {
   bool ensure_open_locked();
   template <class Result, class Operation>
   Result guarded(bool needs_enabled, Result failed, Operation operation);
+  void flush_locked(Connection& connection);
+  bool flush_due() const;
+  void drop_pending_locked();
+
+  struct Pending {
+    std::string value;
+    std::int64_t stamp = 0;
+  };
 
   std::filesystem::path directory_;
   std::uint64_t size_limit_;
@@ -93,6 +116,11 @@ class StitchCache {
   // Opening failed for a reason other than damage; not retried.
   bool unavailable_ = false;
   std::string last_error_;
+  // Writes held back for the next batch: new values, and the access
+  // stamps of values read from the database.
+  std::unordered_map<std::string, Pending> pending_;
+  std::uint64_t pending_bytes_ = 0;
+  std::unordered_map<std::string, std::int64_t> touched_;
 };
 
 // The user setting cache_size (MB) in bytes: 0 when the cache is switched

@@ -125,6 +125,46 @@ TEST(StitchCache, AccessOrderSurvivesReopening) {
   EXPECT_FALSE(cache.contains("new"));
 }
 
+// Reading a value that is already in the file makes it recent: the stamp
+// is written with a later batch, at the latest when the store closes.
+TEST(StitchCache, ReadingAStoredValueMakesItRecentAcrossRuns) {
+  ScratchDir dir;
+  {
+    StitchCache cache(dir.path(), 1000);
+    cache.set("old", std::string(400, 'o'));
+    cache.set("new", std::string(400, 'n'));
+  }
+  {
+    StitchCache cache(dir.path(), 1000);
+    ASSERT_TRUE(cache.get("old").has_value());
+  }
+  StitchCache cache(dir.path(), 500);
+  EXPECT_TRUE(cache.contains("old"));
+  EXPECT_FALSE(cache.contains("new"));
+}
+
+// Writes are held back and written in batches: the writing store reads
+// them at once, another connection after the flush, and a store that is
+// destroyed writes what it held.
+TEST(StitchCache, HeldBackWritesReachOtherConnectionsWhenFlushed) {
+  ScratchDir dir;
+  StitchCache reader(dir.path(), MB);
+  {
+    StitchCache writer(dir.path(), MB);
+    ASSERT_TRUE(writer.set("k", "v"));
+    EXPECT_EQ(writer.get("k"), "v");
+    EXPECT_TRUE(writer.contains("k"));
+    EXPECT_FALSE(reader.contains("k"));
+    EXPECT_TRUE(writer.flush());
+    EXPECT_EQ(reader.get("k"), "v");
+    ASSERT_TRUE(writer.set("later", "w"));
+    EXPECT_TRUE(writer.erase("k"));
+  }
+  EXPECT_EQ(reader.get("later"), "w");
+  EXPECT_FALSE(reader.contains("k"));
+  EXPECT_TRUE(reader.check().empty());
+}
+
 // Damage done to a closed store's file; the next open must recover.
 struct Damage {
   const char* name;
@@ -247,6 +287,9 @@ TEST(StitchCache, ThreadsAndConnectionsSeeConsistentValues) {
   c.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_GT(hits.load(), 0);
+  // Each connection's held-back writes reach the file when it flushes.
+  EXPECT_TRUE(shared.flush());
+  EXPECT_TRUE(second.flush());
   EXPECT_TRUE(shared.check().empty());
   EXPECT_EQ(shared.count(), second.count());
   EXPECT_EQ(shared.last_error(), "");
@@ -321,7 +364,7 @@ TEST(StitchCacheDeathTest, FullDiskSwitchesTheCacheOffAndTheLogIsTruncatedLater)
     ::getrlimit(RLIMIT_FSIZE, &limit);
     {
       StitchCache cache(dir.path(), 64 * MB);
-      if (!cache.set("before", "stored")) std::_Exit(2);
+      if (!cache.set("before", "stored") || !cache.flush()) std::_Exit(2);
       const rlimit full{256 * 1024, limit.rlim_max};
       ::setrlimit(RLIMIT_FSIZE, &full);
       int failed = 0;
