@@ -46,7 +46,9 @@ TransformElements::TransformElements() {
 }
 
 void TransformElements::adapt_fill_angles(host::Element node, Operation operation, double degrees) {
-  if (!has_fill(node)) return;
+  // A clone turns its copy's angles from its own transform; an angle written
+  // on it would become a fixed custom angle.
+  if (!node.is_shape() || !has_fill(node)) return;
   if (auto underlay = node.get("velunda:fill_underlay_angle")) {
     if (auto angle = host::parse_number(*underlay); angle && std::isfinite(*angle)) {
       node.set("velunda:fill_underlay_angle", decimal_number_text(adapted_angle(*angle, operation, degrees)));

@@ -318,6 +318,18 @@ TEST_F(EditingCommands, TransformMovesShapesAboutTheSelectionCentreAndBakesPaths
   EXPECT_FALSE(by_id(result, "r").has("transform")) << "not selected";
 }
 
+TEST_F(EditingCommands, TransformTurnsClonesWithoutFixingTheirAngle) {
+  auto result = run_command<TransformElements>(
+      design("<path id='f' " + FILL_STYLE + " d='M 0,0 H 10 V 10 H 0 Z'/>"
+             "<use id='c' xlink:href='#f' style='fill:#ff0000' transform='translate(20,0)'/>"),
+      {"--id=c", "--rotate=90"});
+  ASSERT_TRUE(result.document) << result.err;
+  host::Element clone = by_id(result, "c");
+  EXPECT_FALSE(clone.has("velunda:angle"));
+  EXPECT_TRUE(clone.transform().is_close(host::Transform::rotate(90, 25, 5) * host::Transform::translate(20, 0), 1e-9));
+  EXPECT_FALSE(by_id(result, "f").has("velunda:angle"));
+}
+
 // The direction (degrees, 0 to 180) that most stitch segments of the
 // element run in.
 double dominant_row_direction(host::Element node) {
