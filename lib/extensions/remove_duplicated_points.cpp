@@ -73,7 +73,8 @@ void RemoveDuplicatedPoints::effect() {
     host::Path written;
     for (const auto& subpath : EmbroideryElement::flatten(outline)) {
       std::vector<Point> kept = thin_points(subpath, num_points, distance);
-      if (kept.empty()) continue;
+      // A subpath that shrinks to one point draws nothing.
+      if (kept.size() < 2) continue;
       for (std::size_t i = 0; i < kept.size(); ++i) {
         host::Vector2d p = to_node.apply(kept[i].x, kept[i].y);
         if (i == 0) {
@@ -83,6 +84,8 @@ void RemoveDuplicatedPoints::effect() {
         }
       }
     }
+    // A path that would vanish entirely is kept as it was.
+    if (written.empty()) continue;
     node.set("d", written.to_string());
   }
 }

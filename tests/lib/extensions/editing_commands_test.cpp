@@ -251,6 +251,16 @@ TEST_F(EditingCommands, RemoveDuplicatedPointsWritesStraightSegmentsInTheNodesOw
   expect_point(corners[2], 10, 35);
 }
 
+TEST_F(EditingCommands, RemoveDuplicatedPointsDropsCollapsedSubpathsButNeverTheWholePath) {
+  auto result = run_command<RemoveDuplicatedPoints>(
+      design("<path id='p' style='fill:none;stroke:#000000' d='M 0,0 L 10,0 M 30,0 L 30.001,0'/>"
+             "<path id='q' style='fill:none;stroke:#000000' d='M 0,20 L 0.001,20'/>"),
+      {"--id=p", "--id=q", "--distance=0.1"});
+  ASSERT_TRUE(result.document) << result.err;
+  EXPECT_EQ(host::Path::parse(*by_id(result, "p").get("d")).subpaths().size(), 1u);
+  EXPECT_EQ(by_id(result, "q").get("d"), "M 0,20 L 0.001,20");
+}
+
 // ---------------------------------------------------------------- transform_elements
 
 const std::string FILL_STYLE = "style='fill:#0000ff;stroke:none'";
