@@ -54,9 +54,9 @@ void Flip::effect() {
     if (rails.size() != 2 || rails[0] >= own.size() || rails[1] >= own.size() || rails[0] == rails[1]) continue;
     std::swap(own[rails[0]], own[rails[1]]);
     host::Element node = satin->node;
+    flipped.insert(node);
     if (!node.is(host::Tag::Path)) node = node.to_path_element();
     node.set("d", host::Path::from_superpath(own).to_string());
-    flipped.insert(satin->node);
   }
 }
 
