@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The small editing commands from the real Inkscape's menu actions: installs
 # into a scratch profile, then runs flip, remove duplicated points, unlink
-# clone and jump to trim on a tiny design in one GUI run under Xvfb.
+# clone and jump to trim on a tiny design in one GUI run under Xvfb, and
+# test swatches through its window (Apply clicked with xdotool) on an Xvfb
+# of its own.
 # Inkscape exits 0 even when an extension fails, so the checks look at the
 # document that comes out.
 # Usage: editing_e2e.sh <source dir> <build dir>
@@ -9,7 +11,14 @@ set -uo pipefail
 SOURCE="$1"
 BUILD="$2"
 WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
+XVFB_PID=""
+INKSCAPE_PID=""
+cleanup() {
+  [ -n "$INKSCAPE_PID" ] && kill "$INKSCAPE_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
 for tool in inkscape xvfb-run; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
 done
@@ -60,4 +69,48 @@ elements | grep '<path' | grep 'id="c"' | grep -q 'translate(60' || fail "unlink
 elements | grep 'id="a"' | grep -q 'velunda:trim_after="true"' || fail "jump to trim did not trim the 5 mm jump"
 elements | grep 'id="b"' | grep -q 'trim_after' && fail "jump to trim trimmed the last element"
 [ "$failed" = 0 ] || cat "$WORK/inkscape.log" >&2
+
+# Test swatches: the window opens from the menu action; Apply with the
+# initial settings replaces the path by one copy carrying the first
+# parameter at the start value.
+if command -v xdotool >/dev/null && command -v Xvfb >/dev/null; then
+  for n in $(seq 141 190); do
+    [ -e "/tmp/.X$n-lock" ] || { DISPLAY_NUMBER=$n; break; }
+  done
+  Xvfb ":$DISPLAY_NUMBER" -screen 0 1600x1000x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$DISPLAY_NUMBER"
+  for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+  inkscape --with-gui --batch-process \
+    --actions="select-by-id:twice;org.velunda.test-swatches.noprefs;export-filename:$WORK/swatches.svg;export-do" \
+    "$WORK/design.svg" >"$WORK/swatches.log" 2>&1 &
+  INKSCAPE_PID=$!
+  window=""
+  for _ in $(seq 240); do
+    window="$(xdotool search --name '^Generate Swatches$' 2>/dev/null | head -1)"
+    [ -n "$window" ] && break
+    sleep 0.5
+  done
+  if [ -z "$window" ]; then
+    fail "the test swatches window did not open"
+  else
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # Apply sits in the bottom right corner.
+    xdotool mousemove $((X + WIDTH - 60)) $((Y + HEIGHT - 28)) click 1
+    for _ in $(seq 120); do kill -0 "$INKSCAPE_PID" 2>/dev/null || break; sleep 0.5; done
+    INKSCAPE_PID=""
+    if [ ! -s "$WORK/swatches.svg" ]; then
+      fail "test swatches wrote no document"
+      cat "$WORK/swatches.log" >&2
+    else
+      swatches() { tr '\n' ' ' <"$WORK/swatches.svg" | sed 's/  */ /g; s/</\n</g'; }
+      swatches | grep -q 'id="twice"' && fail "test swatches kept the original"
+      swatches | grep '<path' | grep 'M 0,50' | grep -q 'velunda:running_stitch_tolerance_mm="2.5"' ||
+        fail "test swatches wrote no copy with the start value"
+    fi
+  fi
+else
+  echo "xdotool or Xvfb missing: test swatches check skipped" >&2
+fi
 exit "$failed"
