@@ -12,9 +12,11 @@
 #include "extensions/duplicate_params.hpp"
 #include "extensions/element_info.hpp"
 #include "extensions/fill_to_stroke.hpp"
+#include "extensions/flip.hpp"
 #include "extensions/global_commands.hpp"
 #include "extensions/gradient_blocks.hpp"
 #include "extensions/input.hpp"
+#include "extensions/jump_to_trim.hpp"
 #include "extensions/knockdown_fill.hpp"
 #include "extensions/layer_commands.hpp"
 #include "extensions/lettering_custom_font_dir.hpp"
@@ -30,11 +32,15 @@
 #include "extensions/output.hpp"
 #include "extensions/png_realistic.hpp"
 #include "extensions/png_simple.hpp"
+#include "extensions/remove_duplicated_points.hpp"
 #include "extensions/reorder.hpp"
 #include "extensions/selection_to_marker.hpp"
 #include "extensions/simulator.hpp"
 #include "extensions/stitch_plan_preview.hpp"
 #include "extensions/stitch_plan_preview_undo.hpp"
+#include "extensions/test_swatches.hpp"
+#include "extensions/transform_elements.hpp"
+#include "extensions/unlink_clone.hpp"
 #include "extensions/update_svg.hpp"
 #include "extensions/zip.hpp"
 
@@ -53,9 +59,11 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<DuplicateParams>(),
         command_entry<ElementInfo>(),
         command_entry<FillToStroke>(),
+        command_entry<Flip>(),
         command_entry<GlobalCommands>(),
         command_entry<GradientBlocks>(),
         command_entry<Input>(),
+        command_entry<JumpToTrim>(),
         command_entry<KnockdownFill>(),
         command_entry<LayerCommands>(),
         command_entry<LetteringCustomFontDir>(),
@@ -71,6 +79,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Output>(),
         command_entry<PngRealistic>(),
         command_entry<PngSimple>(),
+        command_entry<RemoveDuplicatedPoints>(),
         command_entry<Reorder>(),
         command_entry<SelectionToAnchorLine>(),
         command_entry<SelectionToGuideLine>(),
@@ -78,6 +87,9 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Simulator>(),
         command_entry<StitchPlanPreview>(),
         command_entry<StitchPlanPreviewUndo>(),
+        command_entry<TestSwatches>(),
+        command_entry<TransformElements>(),
+        command_entry<UnlinkClone>(),
         command_entry<UpdateSvg>(),
         command_entry<Zip>(),
     };
