@@ -3,6 +3,11 @@
 #include <algorithm>
 
 #include "extensions/about.hpp"
+#include "extensions/apply_threadlist.hpp"
+#include "extensions/generate_palette.hpp"
+#include "extensions/install_custom_palette.hpp"
+#include "extensions/palette_split_text.hpp"
+#include "extensions/palette_to_text.hpp"
 #include "extensions/auto_run.hpp"
 #include "extensions/auto_satin.hpp"
 #include "extensions/batch_lettering.hpp"
@@ -46,6 +51,11 @@ const std::vector<CommandEntry>& extensions() {
   static const std::vector<CommandEntry> table = [] {
     std::vector<CommandEntry> t = {
         command_entry<About>(),
+        command_entry<ApplyThreadlist>(),
+        command_entry<GeneratePalette>(),
+        command_entry<InstallCustomPalette>(),
+        command_entry<PaletteSplitText>(),
+        command_entry<PaletteToText>(),
         command_entry<AutoRun>(),
         command_entry<AutoSatin>(),
         command_entry<BatchLettering>(),
