@@ -409,3 +409,44 @@ TEST_F(PaletteCommands, PaletteSplitTextNeedsASelection) {
 
 }  // namespace
 }  // namespace velunda
+
+namespace velunda {
+namespace {
+
+// The editor measures the text: each line becomes a text of its own, the
+// bottom line lowest, inside the text's box and with its transform.
+TEST_F(PaletteCommands, PaletteSplitTextStacksLinesInTheTextsBox) {
+  const std::string svg = design(
+      "<rect id='r' x='0' y='0' width='5' height='5' style='fill:#000000'/>"
+      "<text id='lines' x='10' y='20' transform='translate(1,2)' "
+      "style='font-size:5px;line-height:1.25;fill:#f0bad4;shape-inside:url(#r)'>"
+      "<tspan sodipodi:role='line' x='10' y='20'>Sugar Pink 1624</tspan>"
+      "<tspan sodipodi:role='line' x='10' y='26.25'>Leaf 1003</tspan></text>");
+  Outcome r = run<PaletteSplitText>(scratch_, svg, {"--id=lines"});
+  ASSERT_EQ(r.result.status, 0) << r.result.err;
+  const host::Document& doc = *r.document;
+  EXPECT_FALSE(doc.get_element_by_id("lines"));
+  host::Element layer = doc.get_element_by_id("layer1");
+  std::vector<host::Element> texts;
+  for (host::Element child : layer.children())
+    if (child.is(host::Tag::Text)) texts.push_back(child);
+  ASSERT_EQ(texts.size(), 2u);
+  // Inserted bottom line first, each as the first child: the top line leads.
+  EXPECT_EQ(layer.first_child(), texts[0]);
+  EXPECT_EQ(texts[0].text_content(), "Sugar Pink 1624");
+  EXPECT_EQ(texts[1].text_content(), "Leaf 1003");
+  const double top_y = std::stod(texts[0].get("y", "0"));
+  const double bottom_y = std::stod(texts[1].get("y", "0"));
+  EXPECT_GT(bottom_y, top_y);
+  // The box's bottom is near the second line's baseline; its left edge near x 10.
+  EXPECT_NEAR(bottom_y, 26.25, 2.5);
+  EXPECT_NEAR(std::stod(texts[0].get("x", "0")), 10, 1.0);
+  for (host::Element text : texts) {
+    EXPECT_EQ(text.get("transform", ""), "translate(1,2)");
+    EXPECT_FALSE(text.style().has("shape-inside"));
+    EXPECT_EQ(text.style().get("fill"), "#f0bad4");
+  }
+}
+
+}  // namespace
+}  // namespace velunda
