@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "extensions/about.hpp"
+#include "extensions/apply_palette.hpp"
 #include "extensions/apply_threadlist.hpp"
 #include "extensions/generate_palette.hpp"
 #include "extensions/install_custom_palette.hpp"
@@ -51,6 +52,7 @@ const std::vector<CommandEntry>& extensions() {
   static const std::vector<CommandEntry> table = [] {
     std::vector<CommandEntry> t = {
         command_entry<About>(),
+        command_entry<ApplyPalette>(),
         command_entry<ApplyThreadlist>(),
         command_entry<GeneratePalette>(),
         command_entry<InstallCustomPalette>(),

@@ -450,3 +450,40 @@ TEST_F(PaletteCommands, PaletteSplitTextStacksLinesInTheTextsBox) {
 
 }  // namespace
 }  // namespace velunda
+
+#include "elements/discovery.hpp"
+#include "extensions/apply_palette.hpp"
+#include "svg/tags.hpp"
+
+namespace velunda {
+namespace {
+
+TEST(ApplyPaletteColours, NearestThreadsForFillsStrokesAndGradientStops) {
+  register_velunda_namespace();
+  auto doc = host::Document::load_string(design(
+      "<defs><linearGradient id='stops'><stop offset='0' style='stop-color:#ee1111'/>"
+      "<stop offset='1' stop-color='#1111ee'/></linearGradient>"
+      "<linearGradient id='grad' xlink:href='#stops' x1='0' x2='1'/></defs>"
+      "<path id='fill' d='M 0,0 h 20 v 20 h -20 Z' style='fill:#22dd22'/>"
+      "<path id='graded' d='M 30,0 h 20 v 20 h -20 Z' style='fill:url(#grad)'/>"
+      "<g style='stroke:#0000ee'><path id='line' d='M 0,50 L 50,50' style='fill:none'/></g>"
+      "<use id='copy' xlink:href='#fill' x='60'/>"));
+  ThreadPalette palette = ThreadPalette::from_file(fixture("palettes/Velunda Acme.gpl"));
+  ElementList elements = nodes_to_elements(iterate_nodes(doc->root()));
+  apply_palette_to_elements(elements, palette);
+  EXPECT_EQ(doc->get_element_by_id("fill").style().get("fill"), "#14C814");
+  // The gradient keeps its reference; the stops it takes from the other
+  // gradient change, in style and attribute alike.
+  EXPECT_EQ(doc->get_element_by_id("graded").style().get("fill"), "url(#grad)");
+  std::vector<host::Element> stops = doc->get_element_by_id("stops").child_list();
+  ASSERT_EQ(stops.size(), 2u);
+  EXPECT_EQ(stops[0].style_value("stop-color"), "#FA0A0A");
+  EXPECT_EQ(stops[1].style_value("stop-color"), "#0A0AFA");
+  EXPECT_EQ(stops[1].get("stop-color", ""), "#0A0AFA");
+  EXPECT_EQ(doc->get_element_by_id("line").style().get("stroke"), "#0A0AFA");
+  // The clone changes nothing of its own.
+  EXPECT_FALSE(doc->get_element_by_id("copy").has("style"));
+}
+
+}  // namespace
+}  // namespace velunda
