@@ -225,9 +225,9 @@ void Troubleshoot::effect() {
   if (!(pointer_size_ > 0) || !(font_size_ > 0)) {
     throw UsageError(_("The pointer size and the font size must be positive."));
   }
-  create_layer();
+  if (host::Element old = document->get_element_by_id(VALIDATION_LAYER_ID)) old.remove();
 
-  bool found = false;
+  ValidationMessages found;
   if (get_elements(true)) {
     for (const ElementPtr& element : elements) {
       ValidationMessages problems;
@@ -239,21 +239,20 @@ void Troubleshoot::effect() {
         problems.push_back(std::make_unique<UncheckableElement>(first_point(*element),
                                                                  element->display_name() + ": " + failure.what()));
       }
-      for (const auto& problem : problems) {
-        insert_pointer(group_of(problem->kind()), *problem);
-        found = true;
-      }
+      for (auto& problem : problems) found.push_back(std::move(problem));
     }
   }
 
-  if (!found) {
-    layer_.remove();
+  // A design without problems is left as it was: no layer, no symbol.
+  if (found.empty()) {
     std::cerr << _("All selected shapes are valid! ") << "\n\n"
               << _("If you are still having trouble with a shape not being embroidered, check if it is in a layer "
                    "with an ignore command.")
               << "\n";
     return;
   }
+  create_layer();
+  for (const auto& problem : found) insert_pointer(group_of(problem->kind()), *problem);
   add_descriptions();
   for (KindGroup& kind_group : kinds_) {
     if (kind_group.types.empty()) kind_group.group.remove();
@@ -261,7 +260,6 @@ void Troubleshoot::effect() {
 }
 
 void Troubleshoot::create_layer() {
-  if (host::Element old = document->get_element_by_id(VALIDATION_LAYER_ID)) old.remove();
   layer_ = svg().add_child(SVG_GROUP_TAG);
   layer_.set("id", VALIDATION_LAYER_ID);
   layer_.set(INKSCAPE_LABEL, _("Troubleshoot"));

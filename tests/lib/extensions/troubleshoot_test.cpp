@@ -192,9 +192,19 @@ TEST(Troubleshoot, SecondRunReplacesTheLayer) {
   EXPECT_EQ(pointers_by_type(warnings)["Small Fill"], 2);
 }
 
+TEST(Troubleshoot, RunOnValidShapesRemovesTheOldLayer) {
+  Result first = run_troubleshoot(BROKEN);
+  ASSERT_TRUE(first.document->get_element_by_id(VALIDATION_LAYER_ID));
+  Result second = run_troubleshoot(first.text, {"--id=good"});
+  EXPECT_FALSE(second.document->get_element_by_id(VALIDATION_LAYER_ID));
+  EXPECT_NE(second.messages.find("All selected shapes are valid!"), std::string::npos);
+}
+
 TEST(Troubleshoot, ValidDesignLeavesNoLayer) {
   Result result = run_troubleshoot(design("<path id='good' d='M 10,90 L 90,90' style='fill:none;stroke:#00ff00'/>"));
   EXPECT_FALSE(result.document->get_element_by_id(VALIDATION_LAYER_ID));
+  // Nothing else is left behind either (the ignore command's symbol).
+  for (host::Element e : result.document->root().descendants()) EXPECT_FALSE(e.is(host::Tag::Symbol));
   EXPECT_NE(result.messages.find("All selected shapes are valid!"), std::string::npos);
   EXPECT_NE(result.messages.find("ignore command"), std::string::npos);
 }
