@@ -56,6 +56,11 @@ ApplyThreadlist::ApplyThreadlist() {
 std::vector<ThreadListEntry> ApplyThreadlist::read_entries(const std::string& path) {
   std::vector<ThreadListEntry> entries;
   if (ends_with_any(path, {"col", "inf", "edr"})) {
+    // A FIFO or device would block the reader or feed it without end.
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+      fail(format_text(_("Velunda cannot read the color file %s: %s"), {path, _("it is not a regular file")}));
+    }
     embroidery::Pattern pattern;
     try {
       pattern = embroidery::read(path);

@@ -140,6 +140,10 @@ void GeneratePalette::effect() {
   }
 
   const fs::path file = folder / ("Velunda " + name + ".gpl");
+  // Opening a FIFO or device of that name would block or write elsewhere.
+  if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
+    fail(format_text(_("Velunda cannot write the palette file %s."), {file.string()}));
+  }
   const std::string text = palette_file_text(name, threads);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(text.data(), static_cast<std::streamsize>(text.size()));

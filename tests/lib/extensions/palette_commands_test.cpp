@@ -4,6 +4,8 @@
 // their refusals.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -190,6 +192,11 @@ TEST_F(PaletteCommands, MachineColourFileGivesColoursAndCutworkNeedles) {
 
 TEST_F(PaletteCommands, ThreadListRefusalsLeaveTheDocumentAlone) {
   fs::create_directories(scratch_.path() / "folder");
+  // Named pipes in place of files would block a reader for ever.
+  const fs::path fifo = scratch_.path() / "pipe.col";
+  const fs::path text_fifo = scratch_.path() / "pipe.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(text_fifo.c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> messages;
@@ -203,6 +210,8 @@ TEST_F(PaletteCommands, ThreadListRefusalsLeaveTheDocumentAlone) {
       {{"--filepath=" + scratch_.write("numbers.txt", "1 999\n").string(), "--method=2", "--palette=Acme 5"},
        {"Couldn't find any matching colors in the file.", "Please chose an other color palette for your design."}},
       {{"--filepath=" + scratch_.write("bad.inf", "not a colour file").string()}, {"cannot read the color file"}},
+      {{"--filepath=" + fifo.string()}, {"cannot read the color file", "not a regular file"}},
+      {{"--filepath=" + text_fifo.string()}, {"cannot read the thread list"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "no path" : c.args.front());
