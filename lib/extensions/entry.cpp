@@ -21,10 +21,12 @@
 #include "bug_report.hpp"
 #include "extensions/error_capture.hpp"
 #include "extensions/registry.hpp"
+#include "extensions/utils/inkscape.hpp"
 #include "gui/startup_message.hpp"
 #include "gui/update_request.hpp"
 #include "host/errors.hpp"
 #include "i18n.hpp"
+#include "threads/catalog.hpp"
 #include "utils/paths.hpp"
 
 namespace velunda {
@@ -157,6 +159,9 @@ int run_velunda(int argc, char** argv) {
   set_force_frozen(config.force_frozen);
   bool packaged = is_packaged_mode();
   init_translation();
+  // A user's palettes (installed or generated into the editor's folder)
+  // come before, and replace, the bundled ones of the same file name.
+  set_palette_dirs({guess_inkscape_config_path() / "palettes", get_bundled_dir("palettes")});
 
   // 3. Nothing to do without arguments.
   if (args.empty()) {

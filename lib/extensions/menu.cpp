@@ -360,6 +360,9 @@ const FileType* command_file_type(std::string_view command) {
       {"png_simple",
        {"Velunda: simple PNG (*.png)", "png", "image/png",
         "Save the design's stitches as a PNG image of plain lines using Velunda"}},
+      {"thread_list",
+       {"Velunda: thread list (*.txt)", "txt", "text/plain",
+        "Save the design's threads in sewing order as a text list using Velunda"}},
   };
   for (const auto& [name, type] : types)
     if (name == command) return &type;

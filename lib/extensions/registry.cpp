@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "extensions/about.hpp"
+#include "extensions/apply_palette.hpp"
+#include "extensions/apply_threadlist.hpp"
 #include "extensions/auto_run.hpp"
 #include "extensions/auto_satin.hpp"
 #include "extensions/batch_lettering.hpp"
@@ -13,9 +15,11 @@
 #include "extensions/element_info.hpp"
 #include "extensions/fill_to_stroke.hpp"
 #include "extensions/flip.hpp"
+#include "extensions/generate_palette.hpp"
 #include "extensions/global_commands.hpp"
 #include "extensions/gradient_blocks.hpp"
 #include "extensions/input.hpp"
+#include "extensions/install_custom_palette.hpp"
 #include "extensions/jump_to_trim.hpp"
 #include "extensions/knockdown_fill.hpp"
 #include "extensions/layer_commands.hpp"
@@ -30,6 +34,8 @@
 #include "extensions/object_commands_toggle_visibility.hpp"
 #include "extensions/outline.hpp"
 #include "extensions/output.hpp"
+#include "extensions/palette_split_text.hpp"
+#include "extensions/palette_to_text.hpp"
 #include "extensions/png_realistic.hpp"
 #include "extensions/png_simple.hpp"
 #include "extensions/remove_duplicated_points.hpp"
@@ -39,7 +45,9 @@
 #include "extensions/stitch_plan_preview.hpp"
 #include "extensions/stitch_plan_preview_undo.hpp"
 #include "extensions/test_swatches.hpp"
+#include "extensions/thread_list.hpp"
 #include "extensions/transform_elements.hpp"
+#include "extensions/troubleshoot.hpp"
 #include "extensions/unlink_clone.hpp"
 #include "extensions/update_svg.hpp"
 #include "extensions/zip.hpp"
@@ -50,6 +58,8 @@ const std::vector<CommandEntry>& extensions() {
   static const std::vector<CommandEntry> table = [] {
     std::vector<CommandEntry> t = {
         command_entry<About>(),
+        command_entry<ApplyPalette>(),
+        command_entry<ApplyThreadlist>(),
         command_entry<AutoRun>(),
         command_entry<AutoSatin>(),
         command_entry<BatchLettering>(),
@@ -60,9 +70,11 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<ElementInfo>(),
         command_entry<FillToStroke>(),
         command_entry<Flip>(),
+        command_entry<GeneratePalette>(),
         command_entry<GlobalCommands>(),
         command_entry<GradientBlocks>(),
         command_entry<Input>(),
+        command_entry<InstallCustomPalette>(),
         command_entry<JumpToTrim>(),
         command_entry<KnockdownFill>(),
         command_entry<LayerCommands>(),
@@ -77,6 +89,8 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<ObjectCommandsToggleVisibility>(),
         command_entry<Outline>(),
         command_entry<Output>(),
+        command_entry<PaletteSplitText>(),
+        command_entry<PaletteToText>(),
         command_entry<PngRealistic>(),
         command_entry<PngSimple>(),
         command_entry<RemoveDuplicatedPoints>(),
@@ -88,7 +102,9 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<StitchPlanPreview>(),
         command_entry<StitchPlanPreviewUndo>(),
         command_entry<TestSwatches>(),
+        command_entry<ThreadList>(),
         command_entry<TransformElements>(),
+        command_entry<Troubleshoot>(),
         command_entry<UnlinkClone>(),
         command_entry<UpdateSvg>(),
         command_entry<Zip>(),

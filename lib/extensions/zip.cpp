@@ -15,6 +15,7 @@
 #include "exceptions.hpp"
 #include "extensions/output.hpp"
 #include "extensions/png_simple.hpp"
+#include "extensions/thread_list.hpp"
 #include "host/numbers.hpp"
 #include "i18n.hpp"
 #include "svg/rendering.hpp"
@@ -226,9 +227,9 @@ void Zip::effect() {
     files.push_back(std::move(file));
   }
   if (options.boolean("format-threadlist")) {
-    // The thread list text (get_threadlist) is not part of the program yet;
-    // the archive is made without it rather than silently.
-    std::cerr << _("The thread list cannot be added to the archive in this version.") << "\n";
+    fs::path file = directory.path() / (base + "_" + _("threadlist") + ".txt");
+    write_text_file(file, get_threadlist(plan, base));
+    files.push_back(std::move(file));
   }
   if (options.boolean("format-png-realistic")) {
     files.push_back(write_png(plan, directory.path() / (base + "_realistic.png"), true, 0.4,

@@ -139,7 +139,10 @@ ThreadPalette ThreadPalette::from_text(std::string_view text) {
     auto blue = component(next_token(rest));
     rest = trim(rest);
     std::size_t last_blank = rest.find_last_of(" \t");
-    if (!red || !green || !blue || last_blank == std::string_view::npos) continue;
+    if (!red || !green || !blue || last_blank == std::string_view::npos) {
+      if (!line.empty() && !line.starts_with('#')) palette.skipped_lines_.push_back(line_number);
+      continue;
+    }
     std::string name(trim(rest.substr(0, last_blank)));
     std::string number(trim(rest.substr(last_blank + 1)));
     palette.add_thread(

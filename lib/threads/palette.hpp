@@ -42,6 +42,10 @@ class ThreadPalette {
   auto begin() const { return threads_.begin(); }
   auto end() const { return threads_.end(); }
 
+  // The numbers (1-based) of the thread lines that did not read as a thread
+  // and were skipped; blank lines and "#" comments are not counted.
+  const std::vector<std::size_t>& skipped_lines() const { return skipped_lines_; }
+
   // Membership by exact RGB value.
   bool contains(const ThreadColor& color) const { return index_.contains(color); }
 
@@ -56,6 +60,7 @@ class ThreadPalette {
   bool is_gimp_palette_ = false;
   std::string error_;
   std::vector<Thread> threads_;
+  std::vector<std::size_t> skipped_lines_;
   std::unordered_map<ThreadColor, std::size_t> index_;
 };
 

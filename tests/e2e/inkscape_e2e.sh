@@ -162,6 +162,33 @@ else
   echo "xvfb-run missing: effect check skipped" >&2
 fi
 
+# The thread list is a save type: the text list of the design's threads.
+timeout 120 inkscape "$DESIGN" --export-extension=org.velunda.output.thread_list \
+  --export-filename="$WORK/flower.txt" >"$WORK/threadlist.log" 2>&1
+if ! grep -q "^Title: flower$" "$WORK/flower.txt" 2>/dev/null || ! grep -q "^1 .*(#[0-9a-f]\{6\})$" "$WORK/flower.txt"; then
+  fail "inkscape wrote no thread list"; cat "$WORK/threadlist.log" >&2
+fi
+
+# Troubleshooting from the menu marks the problem of a broken satin column.
+if command -v xvfb-run >/dev/null; then
+  cat >"$WORK/broken.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape"
+     xmlns:velunda="http://velunda.org/namespace" width="100mm" height="100mm" viewBox="0 0 100 100">
+  <metadata><velunda:velunda_svg_version>3</velunda:velunda_svg_version></metadata>
+  <g id="layer1" inkscape:groupmode="layer" inkscape:label="Layer">
+    <path id="satin" velunda:satin_column="true" d="M 10,70 L 90,70 M 10,60 L 10,60" style="fill:none;stroke:#0000ff"/>
+  </g>
+</svg>
+SVG
+  timeout 180 xvfb-run -a inkscape --with-gui --batch-process \
+    --actions="org.velunda.troubleshoot.noprefs;export-filename:$WORK/troubleshoot.svg;export-do" \
+    "$WORK/broken.svg" >"$WORK/troubleshoot.log" 2>&1
+  if ! grep -q "__validation_layer__" "$WORK/troubleshoot.svg" 2>/dev/null ||
+    ! grep -q "velunda__invalid_pointer__" "$WORK/troubleshoot.svg"; then
+    fail "troubleshoot marked no problem"; cat "$WORK/troubleshoot.log" >&2
+  fi
+fi
+
 # Uninstalling removes the whole folder.
 "$SOURCE/scripts/install-inkscape.sh" --uninstall >/dev/null
 [ ! -e "$INSTALLED" ] || fail "uninstall left $INSTALLED"

@@ -234,6 +234,19 @@ TEST(Menu, PngCommandsAreSaveFormats) {
   EXPECT_LT(simple.find("gui-text=\"Line width (mm)\""), simple.find("gui-text=\"Resolution (dpi)\""));
 }
 
+// The thread list is a text file, saved like the images.
+TEST(Menu, ThreadListIsATextSaveFormat) {
+  const std::vector<InxFile> files = generate_inx_files();
+  EXPECT_TRUE(is_file_command("thread_list"));
+  EXPECT_EQ(generated(files, "velunda_thread_list.inx"), nullptr);
+  const InxFile* file = generated(files, "velunda_output_thread_list.inx");
+  ASSERT_NE(file, nullptr);
+  EXPECT_NE(file->text.find("<output>\n    <extension>.txt</extension>\n    <mimetype>text/plain</mimetype>"),
+            std::string::npos)
+      << file->text;
+  EXPECT_NE(file->text.find("gui-hidden=\"true\">thread_list</param>"), std::string::npos) << file->text;
+}
+
 TEST(Menu, PreviewDialogOffersItsChoices) {
   const InxFile* file = generated(generate_inx_files(), "velunda_stitch_plan_preview.inx");
   ASSERT_NE(file, nullptr);

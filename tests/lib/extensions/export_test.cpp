@@ -230,14 +230,29 @@ TEST_F(ExportTest, ZipCustomNameStaysInsideTheArchiveDirectory) {
 
 TEST_F(ExportTest, ZipWithoutFormatsWritesNothingAndFails) {
   // An empty archive on standard output would be saved as the user's file.
-  for (std::vector<std::string> args : {std::vector<std::string>{design},
-                                        std::vector<std::string>{"--format-threadlist=true", design}}) {
-    Zip zip;
-    RunResult r = run_in_process(zip, args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("No embroidery file formats selected.\n"), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "");
-  }
+  Zip zip;
+  RunResult r = run_in_process(zip, {design});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("No embroidery file formats selected.\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(ExportTest, ZipHoldsTheThreadListAfterTheSvg) {
+  Zip zip;
+  RunResult r = run_in_process(zip, {"--format-threadlist=true", "--format-svg=true", "--format-dst=true", design});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::vector<ZipEntry> entries = read_zip(r.out);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].name, "strokes.dst");
+  EXPECT_EQ(entries[1].name, "strokes.svg");
+  EXPECT_EQ(entries[2].name, "strokes_threadlist.txt");
+  const std::string& list = entries[2].bytes;
+  EXPECT_EQ(list.rfind("Design Details\n", 0), 0u) << list;
+  EXPECT_NE(list.find("Title: strokes\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("Colors: 2\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("\n1 "), std::string::npos) << list;
+  EXPECT_NE(list.find("\n2 "), std::string::npos) << list;
 }
 
 TEST(ZipNames, CustomNamesBecomePlainFileNamesUnderBothSeparators) {

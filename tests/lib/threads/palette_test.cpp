@@ -33,6 +33,8 @@ TEST(ThreadPalette, SkipsLinesThatDoNotFit) {
     EXPECT_EQ(c.number, expected[i].number) << i;
     EXPECT_EQ(c.manufacturer, "Acme 40") << i;
   }
+  // Blank and comment lines are not faults; a repeated colour is a thread.
+  EXPECT_EQ(palette.skipped_lines(), (std::vector<std::size_t>{6, 10, 11, 12, 13, 16}));
 }
 
 TEST(ThreadPalette, FirstLineIsCaseInsensitiveAndNameWithoutPrefixIsKept) {
