@@ -10,6 +10,7 @@
 #include "exceptions.hpp"
 #include "geos/errors.hpp"
 #include "svg/tags.hpp"
+#include "svg/units.hpp"
 #include "svg/transforms.hpp"
 #include "utils/cache_key.hpp"
 #include "utils/string_utils.hpp"
@@ -22,7 +23,9 @@ double length_attribute(host::Element node, const char* name) {
   auto text = node.get(name);
   if (!text) return 0.0;
   try {
-    double value = node.document().to_user_units(*text);
+    // Lengths in an element's own attributes are in its user space, where
+    // a bare number is one user unit and units convert as CSS pixels.
+    double value = convert_length(*text);
     return std::isfinite(value) ? value : 0.0;
   } catch (const std::exception&) {
     return 0.0;

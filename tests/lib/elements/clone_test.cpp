@@ -87,6 +87,34 @@ TEST_F(CloneTest, RotatedCloneOfFillStitchesLikeRotatedRealCopy) {
   EXPECT_EQ(doc->to_string(), before) << "the copy must be removed after stitching";
 }
 
+// A clone's x and y are user units like every coordinate of the drawing,
+// also in a millimetre document (where a bare 5 is 5 mm, not 5 px), and a
+// length with a unit is that length in the user space (1 user unit = 1 px).
+TEST_F(CloneTest, PlacementAttributesAreUserUnits) {
+  register_velunda_namespace();
+  struct Case {
+    const char* x;
+    const char* y;
+    const char* transform;
+  };
+  const Case cases[] = {{"60", "5", "translate(60,5)"}, {"6.35mm", "0", "translate(24,0)"}};
+  for (const Case& c : cases) {
+    auto doc = host::Document::load_string(
+        std::string("<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+                    "width='200mm' height='200mm' viewBox='0 0 200 200'><path id='f' ") +
+        RECT + " " + BLUE_FILL + "/><use id='c' xlink:href='#f' x='" + c.x + "' y='" + c.y + "'/><path id='r' " +
+        RECT + " " + BLUE_FILL + " transform='" + c.transform + "'/></svg>");
+    auto cloned = positions(Clone(doc->get_element_by_id("c")).embroider(nullptr, nullptr));
+    auto expected = positions(FillStitch(doc->get_element_by_id("r")).embroider(nullptr, nullptr));
+    ASSERT_GT(expected.size(), 20u) << c.x;
+    ASSERT_EQ(cloned.size(), expected.size()) << c.x;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_NEAR(cloned[i].x, expected[i].x, 1e-6) << c.x << " stitch " << i;
+      EXPECT_NEAR(cloned[i].y, expected[i].y, 1e-6) << c.x << " stitch " << i;
+    }
+  }
+}
+
 TEST_F(CloneTest, FillAnglesFollowTheClone) {
   struct Case {
     std::string clone_attributes;
