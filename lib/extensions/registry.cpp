@@ -30,6 +30,7 @@
 #include "extensions/output.hpp"
 #include "extensions/png_realistic.hpp"
 #include "extensions/png_simple.hpp"
+#include "extensions/print.hpp"
 #include "extensions/reorder.hpp"
 #include "extensions/selection_to_marker.hpp"
 #include "extensions/simulator.hpp"
@@ -71,6 +72,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Output>(),
         command_entry<PngRealistic>(),
         command_entry<PngSimple>(),
+        command_entry<Print>(),
         command_entry<Reorder>(),
         command_entry<SelectionToAnchorLine>(),
         command_entry<SelectionToGuideLine>(),
