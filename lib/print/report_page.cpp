@@ -96,6 +96,7 @@ std::string render_report_page(const ReportData& report, const ReportPageContext
 
   data logo;
   logo.set("src", "");
+  logo.set("has_src", bool_data(false));
   logo.set("title", "LOGO");
   page.set("logo", logo);
   page.set("date", context.date);

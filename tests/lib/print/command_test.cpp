@@ -94,7 +94,8 @@ TEST_F(PrintCommandTest, ABrowserThatNeverComesEndsTheCommandWithTheDocumentWhol
   auto back = host::Document::load_string(out.str());
   for (const char* id : {"red", "blue", "green"}) EXPECT_TRUE(back->get_element_by_id(id)) << id;
   VelundaMetadata metadata(back->root());
-  for (const char* key : {"job-title", "client-name", "thread-palette"}) EXPECT_FALSE(metadata.contains(key)) << key;
+  for (const char* key : {"job-title", "client-name"}) EXPECT_FALSE(metadata.contains(key)) << key;
+  EXPECT_EQ(metadata.get<std::string>("thread-palette", ""), "Velunda Studio Basics");
   EXPECT_EQ(std::getenv(PRINT_SERVER_PORT_VARIABLE), nullptr);
 }
 
