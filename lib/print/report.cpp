@@ -1,7 +1,6 @@
 #include "print/report.hpp"
 
 #include <cmath>
-#include <future>
 
 #include "host/document.hpp"
 #include "svg/rendering.hpp"
@@ -95,11 +94,12 @@ ReportData build_report_data(StitchPlan plan, const ThreadCatalog& catalog,
   if (palette) data.selected_palette = palette->name();
   data.palettes = catalog.palette_names();
   data.stitch_plan = std::move(plan);
-  // The two drawings are independent documents: draw them side by side.
-  std::future<ReportSvgs> realistic =
-      std::async(std::launch::async, [&plan = data.stitch_plan] { return render_report_svgs(plan, true); });
+  // The drawings depend on the stitches only, which no palette changes:
+  // the realistic ones work on their own copy.
+  data.realistic = std::async(std::launch::async, [stitches = data.stitch_plan] {
+                     return render_report_svgs(stitches, true);
+                   }).share();
   data.simple = render_report_svgs(data.stitch_plan, false);
-  data.realistic = realistic.get();
   return data;
 }
 

@@ -4,6 +4,7 @@
 // the overview and for each colour block.
 #pragma once
 
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,12 +36,15 @@ struct ReportData {
   // The catalog's palette names, sorted.
   std::vector<std::string> palettes;
   ReportSvgs simple;
-  ReportSvgs realistic;
+  // The realistic drawings take many times longer than the rest of the
+  // report and are only asked for when the user switches to them: they are
+  // drawn on a thread of their own while the page is already shown.
+  std::shared_future<ReportSvgs> realistic;
 };
 
 // Names the plan's threads after the named palette (an unknown name leaves
 // them as they are) or, without a name, after the best-matching palette of
-// the catalog, and draws the plan both ways.
+// the catalog, draws the simple drawings and starts the realistic ones.
 ReportData build_report_data(StitchPlan plan, const ThreadCatalog& catalog,
                              const std::optional<std::string>& palette_name);
 

@@ -154,7 +154,7 @@ bool is_setting_name(std::string_view name) {
 }
 
 PrintServer::PrintServer(ReportData& report, host::Element svg, PrintServerConfig config)
-    : report_(report), svg_(svg), config_(std::move(config)), token_(random_token()),
+    : report_(report), realistic_(report.realistic), svg_(svg), config_(std::move(config)), token_(random_token()),
       server_(std::make_unique<httplib::Server>()) {
   if (!config_.catalog) config_.catalog = thread_catalog();
   server_->new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
@@ -318,19 +318,21 @@ void PrintServer::add_routes() {
     response.set_content(svg, "image/svg+xml");
     response.set_header("Content-Security-Policy", "script-src 'none'");
   };
-  server.Get(base + "/realistic/overview",
-             locked([this, svg_answer](const httplib::Request&, httplib::Response& response) {
-               svg_answer(response, report_.realistic.overview);
-             }));
+  // The realistic drawings never change once drawn: waiting for them
+  // holds no lock, so pings go on meanwhile.
+  server.Get(base + "/realistic/overview", [this, svg_answer](const httplib::Request&, httplib::Response& response) {
+    svg_answer(response, realistic_drawings().overview);
+  });
   server.Get(base + "/realistic/block([0-9]{1,9})",
-             locked([this, svg_answer](const httplib::Request& request, httplib::Response& response) {
+             [this, svg_answer](const httplib::Request& request, httplib::Response& response) {
+               const ReportSvgs& drawings = realistic_drawings();
                const std::size_t index = std::stoul(request.matches[1].str());
-               if (index >= report_.realistic.blocks.size()) {
+               if (index >= drawings.blocks.size()) {
                  answer_text(response, 404, "Not Found");
                  return;
                }
-               svg_answer(response, report_.realistic.blocks[index]);
-             }));
+               svg_answer(response, drawings.blocks[index]);
+             });
 
   server.Get(base + "/printing/start", [](const httplib::Request&, httplib::Response& response) {
     answer_text(response, 200, "OK");
@@ -338,6 +340,11 @@ void PrintServer::add_routes() {
   server.Get(base + "/printing/end", [](const httplib::Request&, httplib::Response& response) {
     answer_text(response, 200, "OK");
   });
+}
+
+const ReportSvgs& PrintServer::realistic_drawings() const {
+  static const ReportSvgs none;
+  return realistic_.valid() ? realistic_.get() : none;
 }
 
 void PrintServer::start() {

@@ -100,9 +100,11 @@ class PrintServer {
 
  private:
   void add_routes();
+  const ReportSvgs& realistic_drawings() const;
   void note_request(std::string_view path);
 
   ReportData& report_;
+  std::shared_future<ReportSvgs> realistic_;
   host::Element svg_;
   PrintServerConfig config_;
   std::string token_;

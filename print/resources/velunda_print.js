@@ -34,10 +34,24 @@ function saveSetting(field, value) {
 }
 
 // ---------------------------------------------------------------- views
+let realisticShown = false;
+
+// The client and full-page views show the operator views' drawings: the
+// page carries each drawing once and copies it when such a view is shown.
+function fillCopies(section) {
+  section.querySelectorAll("[data-copy-of]").forEach((figure) => {
+    if (figure.querySelector("svg")) return;
+    const source = document.querySelector('[data-drawing="' + figure.dataset.copyOf + '"]:not([data-copy-of]) svg');
+    if (source) figure.prepend(source.cloneNode(true));
+  });
+}
+
 function applyView(name, shown) {
   document.querySelectorAll('[data-view="' + name + '"]').forEach((section) => {
+    if (shown) fillCopies(section);
     section.hidden = !shown;
   });
+  applyRealistic(realisticShown);
 }
 
 function applyFooter(shown) {
@@ -61,7 +75,10 @@ function applyPaperSize(size) {
 
 // ---------------------------------------------------------------- drawings
 function applyRealistic(realistic) {
+  realisticShown = realistic;
   document.querySelectorAll("[data-drawing]").forEach((figure) => {
+    // Copies not filled yet belong to hidden views.
+    if (figure.dataset.copyOf && !figure.querySelector("svg")) return;
     const simple = figure.querySelector("svg");
     let image = figure.querySelector("img");
     if (realistic && !image) {

@@ -221,6 +221,7 @@ TEST_F(PrintBrowserTest, ASettingTypedIntoThePageIsWrittenBackWithTheDocument) {
   command.show_window = false;
   command.timeouts.connect_timeout = 60s;
   std::string closing_text;
+  bool client_overview_drawn = false;
   command.open_page = [&](const std::string& url) {
     DevToolsBrowser browser(*chromium_, {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
                                          "--disable-dev-shm-usage", "--user-data-dir=" + (dir_ / "chromium").string(),
@@ -234,13 +235,15 @@ TEST_F(PrintBrowserTest, ASettingTypedIntoThePageIsWrittenBackWithTheDocument) {
     const char* script = R"(new Promise((resolve) => {
       const ready = () => document.body && document.body.dataset.ready === "true";
       const typeTitle = () => {
+        document.querySelector('[data-setting="client-overview"]').click();
+        const copied = document.querySelector('.client-overview figure svg') !== null;
         const title = document.querySelector('[data-field="job-title"]');
         title.focus();
         document.execCommand("insertText", false, "Spring fair <banner>");
         setTimeout(() => {
           document.getElementById("close-button").click();
           const closed = () => document.body.textContent.includes("safe to close")
-              ? resolve(document.body.textContent) : setTimeout(closed, 50);
+              ? resolve({copied: copied, text: document.body.textContent}) : setTimeout(closed, 50);
           closed();
         }, 1500);
       };
@@ -259,7 +262,9 @@ TEST_F(PrintBrowserTest, ASettingTypedIntoThePageIsWrittenBackWithTheDocument) {
         std::this_thread::sleep_for(100ms);
       }
     }
-    closing_text = result["result"].value("value", "");
+    ASSERT_TRUE(result["result"]["value"].is_object()) << result.dump();
+    closing_text = result["result"]["value"].value("text", "");
+    client_overview_drawn = result["result"]["value"].value("copied", false);
     browser.send("Browser.close");
   };
   std::ostringstream out;
@@ -268,6 +273,9 @@ TEST_F(PrintBrowserTest, ASettingTypedIntoThePageIsWrittenBackWithTheDocument) {
   auto back = host::Document::load_string(out.str());
   VelundaMetadata metadata(back->root());
   EXPECT_EQ(metadata.get<std::string>("job-title", ""), "Spring fair <banner>");
+  // Showing the client overview stored that choice and drew the design there.
+  EXPECT_TRUE(client_overview_drawn);
+  EXPECT_EQ(metadata.get<bool>("client-overview", false), true);
 }
 
 }  // namespace

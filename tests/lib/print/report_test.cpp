@@ -69,7 +69,7 @@ TEST(ReportData, MatchesThePaletteOrTheNamedOne) {
   EXPECT_EQ(matched.stitch_plan.color_blocks[0].color->name.value_or(""), "Signal Red");
   EXPECT_EQ(matched.palettes, (std::vector<std::string>{"Acme 5", "Second Maker"}));
   EXPECT_EQ(matched.simple.blocks.size(), 3u);
-  EXPECT_EQ(matched.realistic.blocks.size(), 3u);
+  EXPECT_EQ(matched.realistic.get().blocks.size(), 3u);
 
   ReportData named = build_report_data(small_plan(3), *catalog, std::string("Second Maker"));
   EXPECT_EQ(named.selected_palette.value_or(""), "Second Maker");
@@ -92,6 +92,9 @@ TEST(ReportPage, ShowsEveryBlockWithItsCountsAndThread) {
   // One detailed section per block, each with its own drawing.
   EXPECT_EQ(count_of(page, "<article class=\"color-block\""), 3u);
   EXPECT_EQ(count_of(page, "data-drawing=\"block2\""), 2u);  // operator and client views
+  // Each drawing travels once; the other views copy it in the browser.
+  EXPECT_EQ(count_of(page, report.simple.overview), 1u);
+  EXPECT_EQ(count_of(page, report.simple.blocks[2]), 1u);
   EXPECT_EQ(count_of(page, "data-drawing=\"block3\""), 0u);
   // Block stitch counts (20 stitches, plus the trim and the stop commands).
   EXPECT_NE(page.find("<td class=\"num-stitches\">20</td>"), std::string::npos);

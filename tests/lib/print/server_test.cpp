@@ -238,11 +238,11 @@ TEST_F(PrintServerTest, RealisticDrawingsPerBlock) {
   ASSERT_TRUE(overview);
   EXPECT_EQ(overview->status, 200);
   EXPECT_EQ(overview->get_header_value("Content-Type"), "image/svg+xml");
-  EXPECT_EQ(overview->body, report_.realistic.overview);
+  EXPECT_EQ(overview->body, report_.realistic.get().overview);
   auto last = client_->Get((base_ + "/realistic/block2").c_str());
   ASSERT_TRUE(last);
   EXPECT_EQ(last->status, 200);
-  EXPECT_EQ(last->body, report_.realistic.blocks[2]);
+  EXPECT_EQ(last->body, report_.realistic.get().blocks[2]);
   for (const char* missing : {"/realistic/block3", "/realistic/block99999999999", "/realistic/block-1"}) {
     auto answer = client_->Get((base_ + missing).c_str());
     ASSERT_TRUE(answer);
