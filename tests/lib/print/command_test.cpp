@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "extensions/output.hpp"
 #include "extensions/print.hpp"
 #include "host/document.hpp"
 #include "metadata.hpp"
@@ -130,6 +131,74 @@ TEST_F(PrintCommandTest, SettingsTheSentPageStoresComeBackInTheDocument) {
   EXPECT_EQ(metadata.get<std::string>("job-title", ""), "Club badge");
   EXPECT_EQ(metadata.get<std::string>("client-name", ""), "Rovers & Co");
   EXPECT_FALSE(metadata.contains("operator-notes"));
+}
+
+}  // namespace
+}  // namespace velunda
+
+namespace velunda {
+namespace {
+
+// The stitch plan of a document as the machine-file export makes it.
+class PlanOf : public VelundaExtension {
+ public:
+  std::string name() const override { return "plan_of"; }
+  void effect() override {
+    skip_output();
+    if (get_elements()) plan = export_stitch_plan(*this);
+  }
+  StitchPlan plan;
+};
+
+TEST_F(PrintCommandTest, ExampleDesignsShowEveryBlockWithItsCountsAndThreads) {
+  const fs::path examples = fs::path(VELUNDA_SOURCE_DIR) / "examples";
+  std::size_t designs = 0;
+  for (const auto& entry : fs::directory_iterator(examples)) {
+    if (entry.path().extension() != ".svg") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    ++designs;
+    PlanOf expected;
+    std::ostringstream ignored;
+    expected.run({entry.path().string()}, ignored);
+    ASSERT_GT(expected.plan.size(), 0u);
+
+    Print command;
+    quick(command);
+    std::string page;
+    std::string threads;
+    command.open_page = [&](const std::string& url) {
+      const std::size_t slash = url.find('/', 17);
+      httplib::Client client("127.0.0.1", std::stoi(url.substr(17, slash - 17)));
+      const std::string base = url.substr(slash);
+      if (auto answer = client.Get(base.c_str())) page = answer->body;
+      if (auto answer = client.Get((base + "threads").c_str())) threads = answer->body;
+      client.Post((base + "shutdown").c_str(), "", "text/plain");
+    };
+    std::ostringstream out;
+    command.run({entry.path().string()}, out);
+
+    EXPECT_EQ(testing::count_of(page, "<article class=\"color-block\""), expected.plan.size());
+    const nlohmann::json thread_list = nlohmann::json::parse(threads);
+    ASSERT_EQ(thread_list.size(), expected.plan.size());
+    for (std::size_t i = 0; i < expected.plan.size(); ++i) {
+      const ColorBlock& block = expected.plan.color_blocks[i];
+      const std::string row = "<tr class=\"color-block-row\" data-block=\"" + std::to_string(i) + "\">";
+      const std::size_t at = page.find(row);
+      ASSERT_NE(at, std::string::npos) << i;
+      const std::string cells = page.substr(at, page.find("</tr>", at) - at);
+      EXPECT_NE(cells.find("<td class=\"num-stitches\">" + std::to_string(block.num_stitches()) + "</td>"),
+                std::string::npos)
+          << cells;
+      EXPECT_EQ(thread_list[i]["hex"], block.color->hex_digits());
+      if (block.color->name) {
+        EXPECT_EQ(thread_list[i]["name"], *block.color->name);
+        EXPECT_NE(cells.find(*block.color->name), std::string::npos) << cells;
+      }
+    }
+    EXPECT_NE(page.find("data-job=\"num_stitches\">" + std::to_string(expected.plan.num_stitches()) + "<"),
+              std::string::npos);
+  }
+  EXPECT_GE(designs, 2u);
 }
 
 }  // namespace
