@@ -13,6 +13,7 @@ PACKAGES=(
   nlohmann-json3-dev libtomlplusplus-dev
   libzip-dev zipcmp zipmerge ziptool
   libcpp-httplib-dev libssl-dev
+  libkainjow-mustache-dev chromium
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext
   inkscape xvfb xauth xdotool

@@ -38,6 +38,7 @@
 #include "extensions/palette_to_text.hpp"
 #include "extensions/png_realistic.hpp"
 #include "extensions/png_simple.hpp"
+#include "extensions/print.hpp"
 #include "extensions/remove_duplicated_points.hpp"
 #include "extensions/reorder.hpp"
 #include "extensions/selection_to_marker.hpp"
@@ -93,6 +94,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<PaletteToText>(),
         command_entry<PngRealistic>(),
         command_entry<PngSimple>(),
+        command_entry<Print>(),
         command_entry<RemoveDuplicatedPoints>(),
         command_entry<Reorder>(),
         command_entry<SelectionToAnchorLine>(),

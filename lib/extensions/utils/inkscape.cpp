@@ -49,21 +49,6 @@ std::string joined(const std::vector<std::string>& args) {
   return out;
 }
 
-// The child's environment: LD_LIBRARY_PATH restored from
-// LD_LIBRARY_PATH_ORIG, or removed, so a bundle's library path does not
-// reach other programs.
-std::vector<std::string> child_environment() {
-  std::vector<std::string> env;
-  const char* orig = std::getenv("LD_LIBRARY_PATH_ORIG");
-  for (char** e = environ; *e != nullptr; ++e) {
-    std::string entry(*e);
-    if (entry.rfind("LD_LIBRARY_PATH=", 0) == 0) continue;
-    env.push_back(entry);
-  }
-  if (orig != nullptr) env.push_back(std::string("LD_LIBRARY_PATH=") + orig);
-  return env;
-}
-
 struct RunResult {
   int status = 0;
   std::string out;
@@ -145,6 +130,18 @@ RunResult run_process(const std::vector<std::string>& args, const std::optional<
 }
 
 }  // namespace
+
+std::vector<std::string> child_environment() {
+  std::vector<std::string> env;
+  const char* orig = std::getenv("LD_LIBRARY_PATH_ORIG");
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string entry(*e);
+    if (entry.rfind("LD_LIBRARY_PATH=", 0) == 0) continue;
+    env.push_back(entry);
+  }
+  if (orig != nullptr) env.push_back(std::string("LD_LIBRARY_PATH=") + orig);
+  return env;
+}
 
 std::string inkscape_executable_name() {
   const char* cmd = std::getenv("INKSCAPE_COMMAND");

@@ -12,6 +12,11 @@
 
 namespace velunda {
 
+// The environment of a child process: LD_LIBRARY_PATH restored from
+// LD_LIBRARY_PATH_ORIG, or removed, so a bundle's library path does not
+// reach other programs.
+std::vector<std::string> child_environment();
+
 // The executable that is run: INKSCAPE_COMMAND if set, else "inkscape".
 std::string inkscape_executable_name();
 
