@@ -28,6 +28,8 @@
 #include "extensions/object_commands_toggle_visibility.hpp"
 #include "extensions/outline.hpp"
 #include "extensions/output.hpp"
+#include "extensions/params.hpp"
+#include "extensions/preferences.hpp"
 #include "extensions/png_realistic.hpp"
 #include "extensions/png_simple.hpp"
 #include "extensions/reorder.hpp"
@@ -69,6 +71,8 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<ObjectCommandsToggleVisibility>(),
         command_entry<Outline>(),
         command_entry<Output>(),
+        command_entry<Params>(),
+        command_entry<Preferences>(),
         command_entry<PngRealistic>(),
         command_entry<PngSimple>(),
         command_entry<Reorder>(),
