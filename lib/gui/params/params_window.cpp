@@ -189,7 +189,7 @@ void ParamsTabPanel::add_row(wxFlexGridSizer* grid, const Param& param) {
     r.input = text;
   }
   if (!tooltip.empty()) r.input->SetToolTip(tooltip);
-  cell->Add(r.input, 1, wxALIGN_CENTER_VERTICAL | wxEXPAND);
+  cell->Add(r.input, 1, wxALIGN_CENTER_VERTICAL);
   if (is_number_type(param)) {
     r.spin = new wxSpinButton(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
     r.spin->SetRange(-1000000, 1000000);
@@ -198,7 +198,7 @@ void ParamsTabPanel::add_row(wxFlexGridSizer* grid, const Param& param) {
     r.spin->Bind(wxEVT_SPIN_DOWN, [this, &r](wxSpinEvent&) { on_spin(r, -1); });
     cell->Add(r.spin, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
   }
-  grid->Add(cell, 1, wxEXPAND | wxALIGN_CENTER_VERTICAL);
+  grid->Add(cell, 1, wxEXPAND);
 
   if (param.type == "random_seed") {
     r.reroll = new wxButton(this, wxID_ANY, wx(_("Re-roll")));

@@ -29,7 +29,7 @@ void add_row(wxWindow* page, wxFlexGridSizer* grid, const std::string& label, co
     control->SetToolTip(wx(tooltip));
   }
   grid->Add(text, 0, wxALIGN_CENTER_VERTICAL);
-  grid->Add(control, 0, wxALIGN_CENTER_VERTICAL | wxEXPAND);
+  grid->Add(control, 0, wxEXPAND);
   grid->Add(new wxStaticText(page, wxID_ANY, wx(unit)), 0, wxALIGN_CENTER_VERTICAL);
   if (button != nullptr) {
     grid->Add(button, 0, wxALIGN_CENTER_VERTICAL);
