@@ -372,11 +372,20 @@ ParamsPanel::ParamsPanel(wxWindow* parent, SimulatorPanel* simulator, ParamsMode
   warning_ = new WarningPanel(this);
   sizer->Add(warning_, 0, wxALL | wxEXPAND, 5);
   notebook_ = new wxNotebook(this, wxID_ANY);
+  // A page gets its widgets when it is first shown: a fill alone has some
+  // fifty parameters, and most tabs are never looked at.
   for (std::size_t i = 0; i < model_.size(); ++i) {
-    auto* page = new ParamsTabPanel(notebook_, *this, model_, i);
-    tab_panels_.push_back(page);
+    auto* page = new wxPanel(notebook_);
+    page->SetSizer(new wxBoxSizer(wxVERTICAL));
+    pages_.push_back(page);
+    tab_panels_.push_back(nullptr);
     notebook_->AddPage(page, wx(model_.tab(i).name));
   }
+  notebook_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
+    event.Skip();
+    if (event.GetSelection() >= 0) tab_panel(static_cast<std::size_t>(event.GetSelection()));
+  });
+  if (!pages_.empty()) tab_panel(0);
   sizer->Add(notebook_, 1, wxALL | wxEXPAND, 5);
   presets_ = new PresetsPanel(this, *this);
   sizer->Add(presets_, 0, wxALL | wxEXPAND, 5);
@@ -419,7 +428,7 @@ ParamsPanel::~ParamsPanel() { shutdown_preview(); }
 void ParamsPanel::focus_first_input() {
   const int shown = notebook_->GetSelection();
   if (shown < 0) return;
-  if (wxWindow* input = tab_panels_.at(static_cast<std::size_t>(shown))->first_text_input()) {
+  if (wxWindow* input = tab_panel(static_cast<std::size_t>(shown)).first_text_input()) {
     input->SetFocus();
     if (auto* text = dynamic_cast<wxTextCtrl*>(input)) text->SelectAll();
   }
@@ -436,9 +445,20 @@ void ParamsPanel::shutdown_preview() {
   journal_.restore();
 }
 
+ParamsTabPanel& ParamsPanel::tab_panel(std::size_t index) {
+  if (tab_panels_.at(index) == nullptr) {
+    wxPanel* page = pages_.at(index);
+    auto* panel = new ParamsTabPanel(page, *this, model_, index);
+    page->GetSizer()->Add(panel, 1, wxEXPAND);
+    page->Layout();
+    tab_panels_[index] = panel;
+  }
+  return *tab_panels_[index];
+}
+
 void ParamsPanel::changed(const std::vector<std::size_t>& tabs) {
   for (std::size_t index : tabs) {
-    if (index < tab_panels_.size()) tab_panels_[index]->refresh_state();
+    if (index < tab_panels_.size() && tab_panels_[index] != nullptr) tab_panels_[index]->refresh_state();
   }
   request_preview();
 }
@@ -525,6 +545,7 @@ nlohmann::json ParamsPanel::get_preset_data() {
 void ParamsPanel::apply_preset_data(const nlohmann::json& data) {
   model_.apply_preset_data(data);
   for (ParamsTabPanel* page : tab_panels_) {
+    if (page == nullptr) continue;
     page->refresh_values();
     page->refresh_state();
   }

@@ -122,7 +122,8 @@ class ParamsPanel : public wxPanel, public PresetsOwner {
   void focus_first_input();
 
   wxNotebook& notebook() { return *notebook_; }
-  ParamsTabPanel& tab_panel(std::size_t index) { return *tab_panels_.at(index); }
+  // The tab's view, made on first use.
+  ParamsTabPanel& tab_panel(std::size_t index);
   WarningPanel& warning_panel() { return *warning_; }
   PresetsPanel& presets() { return *presets_; }
   SimulatorPanel& simulator() { return *simulator_; }
@@ -142,6 +143,7 @@ class ParamsPanel : public wxPanel, public PresetsOwner {
   WarningPanel* warning_ = nullptr;
   wxNotebook* notebook_ = nullptr;
   PresetsPanel* presets_ = nullptr;
+  std::vector<wxPanel*> pages_;
   std::vector<ParamsTabPanel*> tab_panels_;
   std::size_t previews_shown_ = 0;
 

@@ -255,22 +255,36 @@ TEST_F(ParamsWindowTest, NothingEmbroiderableOpensNoWindow) {
 }
 
 TEST_F(ParamsWindowTest, APreviewErrorIsShownInTheWarningPanel) {
+  // Two one-point rails: no satin column can be made of them.
+  const fs::path file = user_dir_ / "rails.svg";
+  {
+    std::ofstream svg(file);
+    svg << "<svg xmlns='http://www.w3.org/2000/svg' xmlns:velunda='http://velunda.org/namespace' "
+           "width='100mm' height='100mm' viewBox='0 0 100 100'>"
+           "<metadata><velunda:velunda_svg_version>3</velunda:velunda_svg_version></metadata>"
+           "<path id='rails' velunda:satin_column='true' style='fill:none;stroke:#ff0000' "
+           "d='M 10,40 L 10,40 M 20,50 L 20,50'/></svg>";
+  }
   std::string warning;
   bool shown = false;
-  run<Params>({"--id=square", design}, [&] {
+  const std::string out = run<Params>({"--id=rails", file.string()}, [&] {
     ParamsPanel* panel = params_panel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(wait_for([&] { return panel->previews_shown() >= 1; }, 10000));
-    // Rows a thousandth of a millimetre apart would pass any stitch budget.
-    panel->tab_panel(tab_index(*panel, "FillStitch")).edit_text("row_spacing_mm", "0.001");
-    wait_for([&] { return panel->warning_panel().IsShown(); }, 20000);
+    wait_for([&] { return panel->warning_panel().IsShown(); }, 10000);
     shown = panel->warning_panel().IsShown();
     warning = panel->warning_panel().warning_text();
     save_screenshot(find_window<SplitSimulatorWindow>(), "params_preview_error");
-    panel->cancel();
+    // The editor stays usable: switching to running stitch previews again.
+    const std::size_t shown_before = panel->previews_shown();
+    panel->tab_panel(tab_index(*panel, "Stroke")).click_toggle(true);
+    EXPECT_TRUE(wait_for([&] { return panel->previews_shown() > shown_before; }, 10000));
+    EXPECT_FALSE(panel->warning_panel().IsShown());
+    EXPECT_TRUE(panel->apply());
   });
   EXPECT_TRUE(shown);
-  EXPECT_NE(warning.find("square"), std::string::npos) << warning;
+  EXPECT_NE(warning.find("rails: A satin column consists out of two rails"), std::string::npos) << warning;
+  auto written = host::Document::load_string(out);
+  EXPECT_EQ(written->get_element_by_id("rails").get("velunda:satin_column"), "False");
 }
 
 TEST_F(ParamsWindowTest, HundredsOfSelectedObjectsOpenWithinASecond) {
@@ -279,7 +293,8 @@ TEST_F(ParamsWindowTest, HundredsOfSelectedObjectsOpenWithinASecond) {
   {
     std::ofstream svg(file);
     svg << "<svg xmlns='http://www.w3.org/2000/svg' xmlns:velunda='http://velunda.org/namespace' "
-           "width='200mm' height='200mm' viewBox='0 0 200 200'>";
+           "width='200mm' height='200mm' viewBox='0 0 200 200'>"
+           "<metadata><velunda:velunda_svg_version>3</velunda:velunda_svg_version></metadata>";
     for (int i = 0; i < 300; ++i) {
       const int x = (i % 20) * 10, y = (i / 20) * 10;
       svg << "<path id='p" << i << "' style='fill:#3060c0;stroke:#000000' velunda:row_spacing_mm='"
