@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 #include "elements/param_bounds.hpp"
 #include "exceptions.hpp"
@@ -207,6 +208,9 @@ void ParamsTabPanel::add_row(wxFlexGridSizer* grid, const Param& param) {
     r.reroll->Bind(wxEVT_BUTTON, [this, &r](wxCommandEvent&) {
       const auto entropy = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                            std::random_device{}();
+      // With several objects the seeds go straight into the document,
+      // which the preview worker must not be reading meanwhile.
+      owner_.pause_preview();
       model_.reroll(index_, entropy);
       set_widget_value(r);
       mark_changed(r.indicator);
@@ -438,6 +442,18 @@ wxWindow* ParamsPanel::frame() {
   wxWindow* window = GetParent();
   while (window != nullptr && dynamic_cast<SplitSimulatorWindow*>(window) == nullptr) window = window->GetParent();
   return window;
+}
+
+void ParamsPanel::pause_preview() {
+  if (!renderer_) return;
+  renderer_->stop();
+  // A request made just before may still be on its way to the worker.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  renderer_->stop();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (renderer_->busy() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void ParamsPanel::shutdown_preview() {

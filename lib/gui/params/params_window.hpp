@@ -109,6 +109,9 @@ class ParamsPanel : public wxPanel, public PresetsOwner {
   // window's cancel.
   void cancel();
   void use_last();
+  // Stops a rendering in progress and waits until the worker has left it
+  // (the window thread is about to write to the document).
+  void pause_preview();
   // Stops the worker for good and undoes the preview's writes.
   void shutdown_preview();
 

@@ -318,6 +318,38 @@ TEST_F(ParamsWindowTest, HundredsOfSelectedObjectsOpenWithinASecond) {
   EXPECT_LT(opened_after, 1.0);
 }
 
+TEST_F(ParamsWindowTest, RerollGivesEverySelectedObjectItsOwnSeed) {
+  const fs::path file = user_dir_ / "lines.svg";
+  {
+    std::ofstream svg(file);
+    svg << "<svg xmlns='http://www.w3.org/2000/svg' xmlns:velunda='http://velunda.org/namespace' "
+           "width='100mm' height='100mm' viewBox='0 0 100 100'>"
+           "<metadata><velunda:velunda_svg_version>3</velunda:velunda_svg_version></metadata>";
+    for (int i = 0; i < 3; ++i) {
+      svg << "<path id='l" << i << "' style='fill:none;stroke:#000000' d='M 10," << 10 + i * 10 << " L 90,"
+          << 10 + i * 10 << "'/>";
+    }
+    svg << "</svg>";
+  }
+  const std::string out = run<Params>({"--id=l0", "--id=l1", "--id=l2", file.string()}, [&] {
+    ParamsPanel* panel = params_panel();
+    ASSERT_NE(panel, nullptr);
+    ParamsTabPanel::Row* seed = panel->tab_panel(tab_index(*panel, "Stroke")).row("random_seed");
+    ASSERT_NE(seed, nullptr);
+    ASSERT_NE(seed->reroll, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, seed->reroll->GetId());
+    click.SetEventObject(seed->reroll);
+    seed->reroll->GetEventHandler()->ProcessEvent(click);
+    process_events(100);
+    EXPECT_TRUE(panel->apply());
+  });
+  auto written = host::Document::load_string(out);
+  std::set<std::string> seeds;
+  for (const char* id : {"l0", "l1", "l2"}) seeds.insert(written->get_element_by_id(id).get("velunda:random_seed", ""));
+  EXPECT_EQ(seeds.size(), 3u);
+  EXPECT_FALSE(seeds.count(""));
+}
+
 // ------------------------------------------------------------ preferences
 
 class PreferencesWindowTest : public testing::WindowTest {};
