@@ -17,13 +17,13 @@ void Params::effect() {
     return;
   }
   VelundaMetadata metadata = get_velunda_metadata();
-  gui::ParamsPanelOptions options;
+  gui::SettingsPanelOptions options;
   options.collapse_len_mm = metadata.get<double>("collapse_len_mm", 3.0);
   options.min_stitch_len_mm = metadata.get<double>("min_stitch_len_mm", 0.1);
   const std::string page_color = get_pagecolor(document->named_view());
 
   gui::WindowOutcome outcome;
-  gui::ParamsPanel* panel = nullptr;
+  gui::SettingsPanel* panel = nullptr;
   gui::run_window_command(
       *this,
       [&]() -> wxTopLevelWindow* {
@@ -35,7 +35,7 @@ void Params::effect() {
         auto* window = new gui::SplitSimulatorWindow(
             nullptr, _("Embroidery Params"),
             [&](wxWindow* parent, gui::SimulatorPanel* simulator) -> wxWindow* {
-              panel = new gui::ParamsPanel(parent, simulator, model, options);
+              panel = new gui::SettingsPanel(parent, simulator, model, options);
               return panel;
             },
             gui::DEFAULT_TARGET_DURATION, background,

@@ -67,7 +67,7 @@ std::vector<wxWindow*> ParamsTabPanel::Row::windows() const {
 
 // ------------------------------------------------------------ one tab
 
-ParamsTabPanel::ParamsTabPanel(wxWindow* parent, ParamsPanel& owner, ParamsModel& model, std::size_t index)
+ParamsTabPanel::ParamsTabPanel(wxWindow* parent, SettingsPanel& owner, ParamsModel& model, std::size_t index)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL),
       owner_(owner),
       model_(model),
@@ -370,7 +370,7 @@ void ParamsTabPanel::refresh_state() {
 
 // ------------------------------------------------------------ the panel
 
-ParamsPanel::ParamsPanel(wxWindow* parent, SimulatorPanel* simulator, ParamsModel& model, ParamsPanelOptions options)
+SettingsPanel::SettingsPanel(wxWindow* parent, SimulatorPanel* simulator, ParamsModel& model, SettingsPanelOptions options)
     : wxPanel(parent, wxID_ANY), simulator_(simulator), model_(model), options_(options) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   warning_ = new WarningPanel(this);
@@ -421,15 +421,15 @@ ParamsPanel::ParamsPanel(wxWindow* parent, SimulatorPanel* simulator, ParamsMode
   // The user can type into the shown tab's first field at once.
   call_later(this, 300, [this] { focus_first_input(); });
 
-  renderer_ = std::make_unique<PreviewRenderer>([this] { return render(); },
-                                                [this](StitchPlan plan) { show_plan(std::move(plan)); },
+  renderer_ = std::make_unique<PreviewRenderer>([this] { return render_stitch_plan(); },
+                                                [this](StitchPlan plan) { on_stitch_plan_rendered(std::move(plan)); },
                                                 [this](const std::string& message) { show_failure(message); });
   request_preview();
 }
 
-ParamsPanel::~ParamsPanel() { shutdown_preview(); }
+SettingsPanel::~SettingsPanel() { shutdown_preview(); }
 
-void ParamsPanel::focus_first_input() {
+void SettingsPanel::focus_first_input() {
   const int shown = notebook_->GetSelection();
   if (shown < 0) return;
   if (wxWindow* input = tab_panel(static_cast<std::size_t>(shown)).first_text_input()) {
@@ -438,13 +438,13 @@ void ParamsPanel::focus_first_input() {
   }
 }
 
-wxWindow* ParamsPanel::frame() {
+wxWindow* SettingsPanel::frame() {
   wxWindow* window = GetParent();
   while (window != nullptr && dynamic_cast<SplitSimulatorWindow*>(window) == nullptr) window = window->GetParent();
   return window;
 }
 
-void ParamsPanel::pause_preview() {
+void SettingsPanel::pause_preview() {
   if (!renderer_) return;
   renderer_->stop();
   // A request made just before may still be on its way to the worker.
@@ -456,12 +456,12 @@ void ParamsPanel::pause_preview() {
   }
 }
 
-void ParamsPanel::shutdown_preview() {
+void SettingsPanel::shutdown_preview() {
   if (renderer_) renderer_.reset();
   journal_.restore();
 }
 
-ParamsTabPanel& ParamsPanel::tab_panel(std::size_t index) {
+ParamsTabPanel& SettingsPanel::tab_panel(std::size_t index) {
   if (tab_panels_.at(index) == nullptr) {
     wxPanel* page = pages_.at(index);
     auto* panel = new ParamsTabPanel(page, *this, model_, index);
@@ -472,14 +472,14 @@ ParamsTabPanel& ParamsPanel::tab_panel(std::size_t index) {
   return *tab_panels_[index];
 }
 
-void ParamsPanel::changed(const std::vector<std::size_t>& tabs) {
+void SettingsPanel::changed(const std::vector<std::size_t>& tabs) {
   for (std::size_t index : tabs) {
     if (index < tab_panels_.size() && tab_panels_[index] != nullptr) tab_panels_[index]->refresh_state();
   }
   request_preview();
 }
 
-void ParamsPanel::request_preview() {
+void SettingsPanel::request_preview() {
   if (!renderer_) return;
   {
     std::lock_guard lock(snapshot_mutex_);
@@ -494,7 +494,7 @@ void ParamsPanel::request_preview() {
   renderer_->update();
 }
 
-std::optional<StitchPlan> ParamsPanel::render() {
+std::optional<StitchPlan> SettingsPanel::render_stitch_plan() {
   PreviewSnapshot snapshot;
   {
     std::lock_guard lock(snapshot_mutex_);
@@ -503,20 +503,20 @@ std::optional<StitchPlan> ParamsPanel::render() {
   return render_preview(snapshot, journal_, &memo_);
 }
 
-void ParamsPanel::show_plan(StitchPlan plan) {
+void SettingsPanel::on_stitch_plan_rendered(StitchPlan plan) {
   simulator_->stop();
   simulator_->load(plan);
   simulator_->go();
   ++previews_shown_;
 }
 
-void ParamsPanel::show_failure(const std::string& message) {
+void SettingsPanel::show_failure(const std::string& message) {
   warning_->set_warning_text(message);
   warning_->Show();
   Layout();
 }
 
-bool ParamsPanel::apply() {
+bool SettingsPanel::apply() {
   const auto invalid = model_.invalid_inputs();
   if (!invalid.empty()) {
     std::string message = _("These values cannot be used; correct them or undo the change:");
@@ -542,23 +542,23 @@ bool ParamsPanel::apply() {
   return true;
 }
 
-void ParamsPanel::cancel() {
+void SettingsPanel::cancel() {
   simulator_->stop();
   shutdown_preview();
   if (auto* window = dynamic_cast<SplitSimulatorWindow*>(frame())) window->cancel();
 }
 
-void ParamsPanel::use_last() {
+void SettingsPanel::use_last() {
   presets_->load_preset("__LAST__");
   apply();
 }
 
-nlohmann::json ParamsPanel::get_preset_data() {
+nlohmann::json SettingsPanel::get_preset_data() {
   const int shown = notebook_->GetSelection();
   return model_.get_preset_data(shown < 0 ? 0 : static_cast<std::size_t>(shown));
 }
 
-void ParamsPanel::apply_preset_data(const nlohmann::json& data) {
+void SettingsPanel::apply_preset_data(const nlohmann::json& data) {
   model_.apply_preset_data(data);
   for (ParamsTabPanel* page : tab_panels_) {
     if (page == nullptr) continue;

@@ -1,4 +1,4 @@
-// The parameter editor's windows: ParamsPanel, the settings panel of the
+// The parameter editor's windows: SettingsPanel, the settings panel of the
 // "Embroidery Params" split window (warning panel, one notebook tab per
 // element type and parameter group, presets, Cancel / Use Last Settings /
 // Apply and Quit), and ParamsTabPanel, the view of one ParamsModel tab.
@@ -36,11 +36,11 @@
 
 namespace velunda::gui {
 
-class ParamsPanel;
+class SettingsPanel;
 
 class ParamsTabPanel : public wxScrolledWindow {
  public:
-  ParamsTabPanel(wxWindow* parent, ParamsPanel& owner, ParamsModel& model, std::size_t index);
+  ParamsTabPanel(wxWindow* parent, SettingsPanel& owner, ParamsModel& model, std::size_t index);
 
   // One parameter row: indicator, label, input (and its spin arrows or
   // Re-roll button), unit.
@@ -80,7 +80,7 @@ class ParamsTabPanel : public wxScrolledWindow {
   void mark_changed(wxButton* indicator);
   void show_check(Row& row);
 
-  ParamsPanel& owner_;
+  SettingsPanel& owner_;
   ParamsModel& model_;
   std::size_t index_;
   wxStaticText* description_ = nullptr;
@@ -91,15 +91,15 @@ class ParamsTabPanel : public wxScrolledWindow {
   bool loading_ = false;
 };
 
-struct ParamsPanelOptions {
+struct SettingsPanelOptions {
   double collapse_len_mm = 3.0;
   double min_stitch_len_mm = 0.1;
 };
 
-class ParamsPanel : public wxPanel, public PresetsOwner {
+class SettingsPanel : public wxPanel, public PresetsOwner {
  public:
-  ParamsPanel(wxWindow* parent, SimulatorPanel* simulator, ParamsModel& model, ParamsPanelOptions options);
-  ~ParamsPanel() override;
+  SettingsPanel(wxWindow* parent, SimulatorPanel* simulator, ParamsModel& model, SettingsPanelOptions options);
+  ~SettingsPanel() override;
 
   // Stops the preview, puts the document back as it was, writes the
   // touched parameters, stores "__LAST__" and closes the window. False
@@ -135,14 +135,14 @@ class ParamsPanel : public wxPanel, public PresetsOwner {
   std::size_t previews_shown() const { return previews_shown_; }
 
  private:
-  std::optional<StitchPlan> render();
-  void show_plan(StitchPlan plan);
+  std::optional<StitchPlan> render_stitch_plan();
+  void on_stitch_plan_rendered(StitchPlan plan);
   void show_failure(const std::string& message);
   wxWindow* frame();
 
   SimulatorPanel* simulator_;
   ParamsModel& model_;
-  ParamsPanelOptions options_;
+  SettingsPanelOptions options_;
   WarningPanel* warning_ = nullptr;
   wxNotebook* notebook_ = nullptr;
   PresetsPanel* presets_ = nullptr;
