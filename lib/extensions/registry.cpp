@@ -36,8 +36,10 @@
 #include "extensions/output.hpp"
 #include "extensions/palette_split_text.hpp"
 #include "extensions/palette_to_text.hpp"
+#include "extensions/params.hpp"
 #include "extensions/png_realistic.hpp"
 #include "extensions/png_simple.hpp"
+#include "extensions/preferences.hpp"
 #include "extensions/print.hpp"
 #include "extensions/remove_duplicated_points.hpp"
 #include "extensions/reorder.hpp"
@@ -92,8 +94,10 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Output>(),
         command_entry<PaletteSplitText>(),
         command_entry<PaletteToText>(),
+        command_entry<Params>(),
         command_entry<PngRealistic>(),
         command_entry<PngSimple>(),
+        command_entry<Preferences>(),
         command_entry<Print>(),
         command_entry<RemoveDuplicatedPoints>(),
         command_entry<Reorder>(),
