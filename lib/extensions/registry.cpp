@@ -35,6 +35,7 @@
 #include "extensions/simulator.hpp"
 #include "extensions/stitch_plan_preview.hpp"
 #include "extensions/stitch_plan_preview_undo.hpp"
+#include "extensions/stroke_to_satin.hpp"
 #include "extensions/update_svg.hpp"
 #include "extensions/zip.hpp"
 
@@ -78,6 +79,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Simulator>(),
         command_entry<StitchPlanPreview>(),
         command_entry<StitchPlanPreviewUndo>(),
+        command_entry<StrokeToSatin>(),
         command_entry<UpdateSvg>(),
         command_entry<Zip>(),
     };
