@@ -8,6 +8,7 @@
 #include "extensions/batch_lettering.hpp"
 #include "extensions/break_apart.hpp"
 #include "extensions/commands_scale_symbols.hpp"
+#include "extensions/cut_satin.hpp"
 #include "extensions/cutwork_segmentation.hpp"
 #include "extensions/duplicate_params.hpp"
 #include "extensions/element_info.hpp"
@@ -31,6 +32,7 @@
 #include "extensions/png_realistic.hpp"
 #include "extensions/png_simple.hpp"
 #include "extensions/reorder.hpp"
+#include "extensions/satin_to_stroke.hpp"
 #include "extensions/selection_to_marker.hpp"
 #include "extensions/simulator.hpp"
 #include "extensions/stitch_plan_preview.hpp"
@@ -50,6 +52,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<BatchLettering>(),
         command_entry<BreakApart>(),
         command_entry<CommandsScaleSymbols>(),
+        command_entry<CutSatin>(),
         command_entry<CutworkSegmentation>(),
         command_entry<DuplicateParams>(),
         command_entry<ElementInfo>(),
@@ -73,6 +76,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<PngRealistic>(),
         command_entry<PngSimple>(),
         command_entry<Reorder>(),
+        command_entry<SatinToStroke>(),
         command_entry<SelectionToAnchorLine>(),
         command_entry<SelectionToGuideLine>(),
         command_entry<SelectionToPattern>(),
