@@ -31,6 +31,7 @@
 #include "extensions/output.hpp"
 #include "extensions/png_realistic.hpp"
 #include "extensions/png_simple.hpp"
+#include "extensions/redwork.hpp"
 #include "extensions/reorder.hpp"
 #include "extensions/satin_to_stroke.hpp"
 #include "extensions/selection_to_marker.hpp"
@@ -75,6 +76,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Output>(),
         command_entry<PngRealistic>(),
         command_entry<PngSimple>(),
+        command_entry<Redwork>(),
         command_entry<Reorder>(),
         command_entry<SatinToStroke>(),
         command_entry<SelectionToAnchorLine>(),

@@ -12,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "elements/discovery.hpp"
 #include "elements/element.hpp"
+#include "stitch_plan/stitch_plan.hpp"
 #include "host/document.hpp"
 #include "svg/tags.hpp"
 
@@ -63,6 +67,29 @@ Result run_command(const std::string& body, const std::vector<std::string>& args
   velunda::register_velunda_namespace();
   if (!result.svg.empty()) result.document = velunda::host::Document::load_string(result.svg);
   return result;
+}
+
+// The stitch plan of the nodes the query finds, in document order; every
+// element must pass its validation.
+inline velunda::StitchPlan stitch_plan_of(const velunda::host::Document& document, const std::string& xpath) {
+  velunda::ElementList elements = velunda::nodes_to_elements(document.xpath(xpath));
+  std::vector<velunda::StitchGroup> groups;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    EXPECT_TRUE(elements[i]->validation_errors().empty()) << elements[i]->display_name();
+    const velunda::StitchGroup* last = groups.empty() ? nullptr : &groups.back();
+    const velunda::EmbroideryElement* next = i + 1 < elements.size() ? elements[i + 1].get() : nullptr;
+    for (auto& group : elements[i]->embroider(last, next)) groups.push_back(std::move(group));
+  }
+  return velunda::stitch_groups_to_stitch_plan(groups);
+}
+
+// Jumps inside colour blocks (a block's first stitch does not count).
+inline std::size_t jumps_within_blocks(const velunda::StitchPlan& plan) {
+  std::size_t jumps = 0;
+  for (const auto& block : plan) {
+    for (std::size_t i = 1; i < block.stitches.size(); ++i) jumps += block.stitches[i].jump ? 1 : 0;
+  }
+  return jumps;
 }
 
 }  // namespace satin_tools_test

@@ -33,6 +33,7 @@ void expect_stitches_cleanly(host::Element node) {
   SatinColumn satin(node);
   EXPECT_TRUE(satin.validation_errors().empty()) << node.get("d", "");
   EXPECT_FALSE(satin.to_stitch_groups(nullptr, nullptr).empty());
+  EXPECT_GT(stitch_plan_of(node.document(), "//svg:path[@velunda:satin_column='true']").num_stitches(), 0u);
 }
 
 TEST(StrokeToSatin, StraightStrokeGetsRailsHalfTheWidthAwayAndOneRungInTheMiddle) {
