@@ -16,6 +16,7 @@
 #include "extensions/global_commands.hpp"
 #include "extensions/gradient_blocks.hpp"
 #include "extensions/input.hpp"
+#include "extensions/jump_to_stroke.hpp"
 #include "extensions/knockdown_fill.hpp"
 #include "extensions/layer_commands.hpp"
 #include "extensions/lettering_custom_font_dir.hpp"
@@ -61,6 +62,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<GlobalCommands>(),
         command_entry<GradientBlocks>(),
         command_entry<Input>(),
+        command_entry<JumpToStroke>(),
         command_entry<KnockdownFill>(),
         command_entry<LayerCommands>(),
         command_entry<LetteringCustomFontDir>(),
