@@ -44,6 +44,7 @@ JumpToStroke::JumpToStroke() {
   arg_parser.add_string("connect", "all")
       .label("Connect")
       .choices({{"all", "all"}, {"layer", "only within the same layer"}, {"group", "only within the same group"}})
+      .open_choices()
       .description("Which neighbouring objects may be joined.");
   arg_parser.add_boolean("exclude-trim", true)
       .label("Exclude trim")

@@ -41,6 +41,7 @@
 #include "extensions/stitch_plan_preview_undo.hpp"
 #include "extensions/stroke_to_satin.hpp"
 #include "extensions/update_svg.hpp"
+#include "extensions/zigzag_line_to_satin.hpp"
 #include "extensions/zip.hpp"
 
 namespace velunda {
@@ -89,6 +90,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<StitchPlanPreviewUndo>(),
         command_entry<StrokeToSatin>(),
         command_entry<UpdateSvg>(),
+        command_entry<ZigzagLineToSatin>(),
         command_entry<Zip>(),
     };
     std::sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
