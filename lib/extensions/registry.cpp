@@ -12,6 +12,7 @@
 #include "extensions/cutwork_segmentation.hpp"
 #include "extensions/duplicate_params.hpp"
 #include "extensions/element_info.hpp"
+#include "extensions/fill_to_satin.hpp"
 #include "extensions/fill_to_stroke.hpp"
 #include "extensions/global_commands.hpp"
 #include "extensions/gradient_blocks.hpp"
@@ -59,6 +60,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<CutworkSegmentation>(),
         command_entry<DuplicateParams>(),
         command_entry<ElementInfo>(),
+        command_entry<FillToSatin>(),
         command_entry<FillToStroke>(),
         command_entry<GlobalCommands>(),
         command_entry<GradientBlocks>(),
