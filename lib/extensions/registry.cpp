@@ -40,6 +40,7 @@
 #include "extensions/simulator.hpp"
 #include "extensions/stitch_plan_preview.hpp"
 #include "extensions/stitch_plan_preview_undo.hpp"
+#include "extensions/stroke_to_lpe_satin.hpp"
 #include "extensions/stroke_to_satin.hpp"
 #include "extensions/update_svg.hpp"
 #include "extensions/zigzag_line_to_satin.hpp"
@@ -90,6 +91,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Simulator>(),
         command_entry<StitchPlanPreview>(),
         command_entry<StitchPlanPreviewUndo>(),
+        command_entry<StrokeToLpeSatin>(),
         command_entry<StrokeToSatin>(),
         command_entry<UpdateSvg>(),
         command_entry<ZigzagLineToSatin>(),
