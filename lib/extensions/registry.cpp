@@ -10,9 +10,11 @@
 #include "extensions/batch_lettering.hpp"
 #include "extensions/break_apart.hpp"
 #include "extensions/commands_scale_symbols.hpp"
+#include "extensions/cut_satin.hpp"
 #include "extensions/cutwork_segmentation.hpp"
 #include "extensions/duplicate_params.hpp"
 #include "extensions/element_info.hpp"
+#include "extensions/fill_to_satin.hpp"
 #include "extensions/fill_to_stroke.hpp"
 #include "extensions/flip.hpp"
 #include "extensions/generate_palette.hpp"
@@ -20,6 +22,7 @@
 #include "extensions/gradient_blocks.hpp"
 #include "extensions/input.hpp"
 #include "extensions/install_custom_palette.hpp"
+#include "extensions/jump_to_stroke.hpp"
 #include "extensions/jump_to_trim.hpp"
 #include "extensions/knockdown_fill.hpp"
 #include "extensions/layer_commands.hpp"
@@ -41,18 +44,23 @@
 #include "extensions/png_simple.hpp"
 #include "extensions/preferences.hpp"
 #include "extensions/print.hpp"
+#include "extensions/redwork.hpp"
 #include "extensions/remove_duplicated_points.hpp"
 #include "extensions/reorder.hpp"
+#include "extensions/satin_to_stroke.hpp"
 #include "extensions/selection_to_marker.hpp"
 #include "extensions/simulator.hpp"
 #include "extensions/stitch_plan_preview.hpp"
 #include "extensions/stitch_plan_preview_undo.hpp"
+#include "extensions/stroke_to_lpe_satin.hpp"
+#include "extensions/stroke_to_satin.hpp"
 #include "extensions/test_swatches.hpp"
 #include "extensions/thread_list.hpp"
 #include "extensions/transform_elements.hpp"
 #include "extensions/troubleshoot.hpp"
 #include "extensions/unlink_clone.hpp"
 #include "extensions/update_svg.hpp"
+#include "extensions/zigzag_line_to_satin.hpp"
 #include "extensions/zip.hpp"
 
 namespace velunda {
@@ -68,9 +76,11 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<BatchLettering>(),
         command_entry<BreakApart>(),
         command_entry<CommandsScaleSymbols>(),
+        command_entry<CutSatin>(),
         command_entry<CutworkSegmentation>(),
         command_entry<DuplicateParams>(),
         command_entry<ElementInfo>(),
+        command_entry<FillToSatin>(),
         command_entry<FillToStroke>(),
         command_entry<Flip>(),
         command_entry<GeneratePalette>(),
@@ -78,6 +88,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<GradientBlocks>(),
         command_entry<Input>(),
         command_entry<InstallCustomPalette>(),
+        command_entry<JumpToStroke>(),
         command_entry<JumpToTrim>(),
         command_entry<KnockdownFill>(),
         command_entry<LayerCommands>(),
@@ -99,20 +110,25 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<PngSimple>(),
         command_entry<Preferences>(),
         command_entry<Print>(),
+        command_entry<Redwork>(),
         command_entry<RemoveDuplicatedPoints>(),
         command_entry<Reorder>(),
+        command_entry<SatinToStroke>(),
         command_entry<SelectionToAnchorLine>(),
         command_entry<SelectionToGuideLine>(),
         command_entry<SelectionToPattern>(),
         command_entry<Simulator>(),
         command_entry<StitchPlanPreview>(),
         command_entry<StitchPlanPreviewUndo>(),
+        command_entry<StrokeToLpeSatin>(),
+        command_entry<StrokeToSatin>(),
         command_entry<TestSwatches>(),
         command_entry<ThreadList>(),
         command_entry<TransformElements>(),
         command_entry<Troubleshoot>(),
         command_entry<UnlinkClone>(),
         command_entry<UpdateSvg>(),
+        command_entry<ZigzagLineToSatin>(),
         command_entry<Zip>(),
     };
     std::sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.name < b.name; });

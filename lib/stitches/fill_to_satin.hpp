@@ -1,0 +1,27 @@
+// Turning a filled polygon into satin columns along rungs that the user drew
+// across it: the outline is cut at the rungs into sections, sections facing
+// each other across a pair of rungs become the rails of a segment, end
+// sections around a tip are split into two rails, and segments that share a
+// rung are joined into one satin column.
+#pragma once
+
+#include <vector>
+
+#include "geos/geometry.hpp"
+#include "stitches/stroke_to_satin.hpp"
+#include "utils/point.hpp"
+
+namespace velunda {
+
+// Sections and rungs closer than this belong together.
+inline constexpr double FILL_TO_SATIN_TOUCH = 0.01;
+
+// The satins of one polygon. Candidate rungs are kept when they cross the
+// outline exactly twice and cross no other rung inside the polygon; an end
+// section (bordered by one rung) is left out with `skip_end_section` when
+// there are several rungs.
+std::vector<SatinLines> fill_polygon_to_satins(const geos::GeometryView& polygon,
+                                               const std::vector<std::vector<Point>>& candidate_rungs,
+                                               bool skip_end_section);
+
+}  // namespace velunda
