@@ -35,6 +35,7 @@
 #include "extensions/simulator.hpp"
 #include "extensions/stitch_plan_preview.hpp"
 #include "extensions/stitch_plan_preview_undo.hpp"
+#include "extensions/tartan.hpp"
 #include "extensions/update_svg.hpp"
 #include "extensions/zip.hpp"
 
@@ -78,6 +79,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Simulator>(),
         command_entry<StitchPlanPreview>(),
         command_entry<StitchPlanPreviewUndo>(),
+        command_entry<Tartan>(),
         command_entry<UpdateSvg>(),
         command_entry<Zip>(),
     };

@@ -98,12 +98,20 @@ struct Layout {
   }
 };
 
-Layout lay_out(const std::vector<Stripe>& stripes, bool weft, const StripeRegion& region, const TartanSettings& s) {
+// The setts begin at `origin` (as for the tartan's separate SVG elements,
+// so that both show the stripes in the same places) and repeat both ways
+// to cover lower .. upper.
+Layout lay_out(const std::vector<Stripe>& stripes, double origin, double lower, double upper,
+               const TartanSettings& s) {
   Layout layout;
   if (stripes.empty()) return layout;
   const std::vector<SettEntry> sett = stripes_to_sett(stripes, s.symmetry, s.scale, s.min_stripe_width);
-  for (const PlacedStripe& placed :
-       place_sett(sett, weft ? region.miny : region.minx, weft ? region.maxy : region.maxx)) {
+  double total = 0.0;
+  for (const SettEntry& entry : sett) total += entry.width;
+  if (!(total > 0.0) || !std::isfinite(total)) return layout;
+  double start = origin;
+  if (start > lower) start -= std::ceil((start - lower) / total) * total;
+  for (const PlacedStripe& placed : place_sett(sett, start, upper)) {
     const SettEntry& entry = *placed.entry;
     if (!entry.color || !entry.render) continue;
     if (entry.is_stroke) {
@@ -355,6 +363,16 @@ std::vector<Stitch> segments_to_stitches(const Context& ctx, const std::vector<s
 
 }  // namespace
 
+Point tartan_sett_origin(const geos::GeometryView& polygon, const TartanSettings& settings) {
+  const geos::Bounds bounds = polygon.bounds();
+  Point origin(bounds.minx, bounds.miny);
+  if (settings.rotate != 0.0) {
+    const double radius = polygon.minimum_bounding_radius();
+    origin = Point((bounds.minx + bounds.maxx) / 2.0 - radius, (bounds.miny + bounds.maxy) / 2.0 - radius);
+  }
+  return origin - Point(std::abs(settings.offset_x), std::abs(settings.offset_y)) * MM;
+}
+
 bool is_warp_row(std::size_t row, long long rows_per_thread) {
   const std::size_t n = static_cast<std::size_t>(std::max(1LL, rows_per_thread));
   return row % (2 * n) < n;
@@ -389,8 +407,9 @@ std::vector<TartanSection> tartan_fill(const geos::GeometryView& shape, const Ta
   Frame warp_frame{center, std::cos(rotation), std::sin(rotation), false};
   Frame weft_frame = warp_frame;
   weft_frame.weft = true;
-  const Layout warp = lay_out(warp_stripes, false, region, settings);
-  const Layout weft = lay_out(weft_stripes, true, region, settings);
+  const Point origin = tartan_sett_origin(polygon, settings);
+  const Layout warp = lay_out(warp_stripes, origin.x, region.minx, region.maxx, settings);
+  const Layout weft = lay_out(weft_stripes, origin.y, region.miny, region.maxy, settings);
 
   FillPolygon fill_polygon(polygon);
   LineClipper clipper(polygon);

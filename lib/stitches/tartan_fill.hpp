@@ -54,6 +54,12 @@ struct TartanSection {
 // positive number; VelundaException for a pattern too fine for the shape.
 std::vector<TartanSection> tartan_fill(const geos::GeometryView& polygon, const TartanFillParams& params);
 
+// Where the first warp and weft setts begin for a polygon (before the
+// pattern's rotation): its bounding box corner, or with a rotation the
+// corner of the square around its smallest enclosing circle; moved by the
+// offsets. The fill and the separate SVG elements share it.
+Point tartan_sett_origin(const geos::GeometryView& polygon, const TartanSettings& settings);
+
 // Which of the rows (in their laying order) belong to the warp: the first
 // rows_per_thread rows, then every other block of that many.
 bool is_warp_row(std::size_t row, long long rows_per_thread);
