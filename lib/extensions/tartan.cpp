@@ -29,11 +29,13 @@ bool is_filled_element(host::Element node) {
   return false;
 }
 
-// The shape a tartan group was generated from: its first embroiderable
-// child with tartan settings.
+// The shape a tartan group was generated from: its first filled shape
+// with tartan settings (hidden, as the group keeps it).
 host::Element group_source(host::Element group) {
   for (host::Element child : group.children()) {
-    if (has_tartan(child) && is_filled_element(child)) return child;
+    if (!has_tartan(child) || !child.is_shape()) continue;
+    const std::string fill = child.specified_style().get("fill", "black");
+    if (fill != "none" && !fill.empty()) return child;
   }
   return {};
 }
@@ -157,8 +159,12 @@ TartanSettings Tartan::settings_from_options() const {
   settings.bean_stitch_repeats = static_cast<int>(std::clamp(options.integer("svg_bean_stitch_repeats"), 0LL, 10LL));
 
   Palette palette;
-  palette.tt_unit = options.decimal("tartan_thread") > 0 ? options.decimal("tartan_thread") : 0.2;
-  palette.update_from_code(options.string("palette"));
+  // The thread unit is the register's; letter codes keep half a millimetre per thread.
+  const std::string& code = options.string("palette");
+  if (code.find("Threadcount") != std::string::npos && options.decimal("tartan_thread") > 0) {
+    palette.tt_unit = options.decimal("tartan_thread");
+  }
+  palette.update_from_code(code);
   if (!palette.unknown_colors().empty()) {
     std::string names;
     for (const auto& name : palette.unknown_colors()) names += (names.empty() ? "" : ", ") + name;
@@ -184,7 +190,9 @@ std::vector<host::Element> Tartan::tartan_shapes(const std::vector<host::Element
     }
     host::Element outline = tartan_outline(node);
     if (!outline || std::find(shapes.begin(), shapes.end(), outline) != shapes.end()) continue;
-    if (is_filled_element(outline)) shapes.push_back(outline);
+    if (is_filled_element(outline) || (outline != node && is_tartan_group(outline.parent()))) {
+      shapes.push_back(outline);
+    }
   }
   return shapes;
 }
