@@ -390,18 +390,16 @@ std::vector<TartanSection> tartan_fill(const geos::GeometryView& shape, const Ta
   auto [warp_stripes, weft_stripes] = get_tartan_stripes(settings);
   if (warp_stripes.empty() && weft_stripes.empty()) return sections;
 
-  // The pattern region: around the shape's centre, wide enough for a whole
-  // sett and a block of rows on every side, moved by the offsets.
-  const double warp_width = get_palette_width(settings, 0) * MM;
-  const double weft_width = get_palette_width(settings, 1) * MM;
+  // The pattern region: the square around the shape's smallest enclosing
+  // circle and a block of rows on every side, so that rows at any angle
+  // cover the shape. The setts are anchored at their origin and repeated
+  // over it, so a wide sett or an offset needs no larger region (rows over
+  // a whole sett of a long code would be millions of points).
   const geos::Bounds bounds = polygon.bounds();
   const Point center((bounds.minx + bounds.maxx) / 2.0, (bounds.miny + bounds.maxy) / 2.0);
   const double radius = polygon.minimum_bounding_radius() +
-                        std::max({warp_width, weft_width,
-                                  2.0 * params.row_spacing * static_cast<double>(std::max(1LL, params.rows_per_thread))});
-  StripeRegion region{center.x - radius, center.y - radius, center.x + radius, center.y + radius};
-  region.minx -= std::abs(settings.offset_x) * MM;
-  region.miny -= std::abs(settings.offset_y) * MM;
+                        2.0 * params.row_spacing * static_cast<double>(std::max(1LL, params.rows_per_thread));
+  const StripeRegion region{center.x - radius, center.y - radius, center.x + radius, center.y + radius};
 
   const double rotation = radians(settings.rotate);
   Frame warp_frame{center, std::cos(rotation), std::sin(rotation), false};
