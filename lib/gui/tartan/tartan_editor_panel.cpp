@@ -85,7 +85,9 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
   auto* columns = new wxBoxSizer(wxHORIZONTAL);
   for (TartanColumn column : {WARP, WEFT}) {
     auto* box = new wxBoxSizer(wxVERTICAL);
-    box->Add(new wxStaticText(customize, wxID_ANY, text(column == WARP ? _("Warp") : _("Weft"))), 0, wxALL, 3);
+    auto* title = new wxStaticText(customize, wxID_ANY, text(column == WARP ? _("Warp") : _("Weft")));
+    box->Add(title, 0, wxALL, 3);
+    if (column == WEFT) weft_title_ = title;
     auto* list = new wxScrolledWindow(customize, wxID_ANY, wxDefaultPosition, wxSize(360, 260));
     list->SetScrollRate(0, 10);
     list->SetSizer(new wxBoxSizer(wxVERTICAL));
@@ -160,6 +162,7 @@ void TartanEditorPanel::build_rows() {
     for (std::size_t i = 0; i < model_.rows(column).size(); ++i) add_row(list, column, i);
     list->Show(column == WARP || !model_.settings().equal_warp_weft);
     if (column == WEFT && weft_add_ != nullptr) weft_add_->Show(!model_.settings().equal_warp_weft);
+    if (column == WEFT && weft_title_ != nullptr) weft_title_->Show(!model_.settings().equal_warp_weft);
     list->FitInside();
     list->Layout();
   }

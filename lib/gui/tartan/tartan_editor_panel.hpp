@@ -67,6 +67,7 @@ class TartanEditorPanel : public wxPanel {
   wxScrolledWindow* warp_list_ = nullptr;
   wxScrolledWindow* weft_list_ = nullptr;
   wxWindow* weft_add_ = nullptr;
+  wxWindow* weft_title_ = nullptr;
   wxTextCtrl* code_ = nullptr;
   wxCheckBox* symmetry_ = nullptr;
   wxCheckBox* equal_ = nullptr;
