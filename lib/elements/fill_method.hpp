@@ -12,6 +12,7 @@
 
 #include "geos/geometry.hpp"
 #include "stitch_plan/stitch_group.hpp"
+#include "tartan/tartan_settings.hpp"
 #include "utils/point.hpp"
 
 namespace velunda {
@@ -55,5 +56,10 @@ std::vector<StitchGroup> do_guided_fill(const FillStitch& element, const FillPie
 std::vector<StitchGroup> do_meander_fill(const FillStitch& element, const FillPiece& piece);
 std::vector<StitchGroup> do_circular_fill(const FillStitch& element, const FillPiece& piece);
 std::vector<StitchGroup> do_linear_gradient_fill(const FillStitch& element, const FillPiece& piece);
+std::vector<StitchGroup> do_tartan_fill(const FillStitch& element, const FillPiece& piece);
+
+// The element's tartan settings; the default pattern when it has none.
+// Settings that cannot be read stop the element with a message.
+TartanSettings tartan_settings_of(const FillStitch& element);
 
 }  // namespace velunda

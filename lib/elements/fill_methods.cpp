@@ -19,6 +19,7 @@ const std::vector<FillMethod>& fill_methods() {
       {"guided_fill", &do_guided_fill},
       {"linear_gradient_fill", &do_linear_gradient_fill},
       {"meander_fill", &do_meander_fill},
+      {"tartan_fill", &do_tartan_fill},
   };
   return table;
 }

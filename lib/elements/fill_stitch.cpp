@@ -21,6 +21,8 @@
 #include "marker.hpp"
 #include "stitches/auto_fill.hpp"
 #include "stitches/row_fill.hpp"
+#include "stitches/tartan_fill.hpp"
+#include "svg/tags.hpp"
 #include "tiles.hpp"
 #include "utils/cache_key.hpp"
 #include "utils/geometry.hpp"
@@ -623,10 +625,7 @@ std::vector<StitchGroup> FillStitch::to_stitch_groups(const StitchGroup* last_st
   check_fill_budget(*this);
   if (!auto_fill() || method == LEGACY_FILL) return do_legacy_fill();
   const FillMethod* fill = find_fill_method(method);
-  if (fill == nullptr) {
-    if (method == TARTAN_FILL) method_not_available(method);
-    fill = find_fill_method(AUTO_FILL);
-  }
+  if (fill == nullptr) fill = find_fill_method(AUTO_FILL);
 
   std::optional<Point> start = get_starting_point(last_stitch_group);
   const std::optional<Point> final_end = get_ending_point(next_stitch(next_element));
@@ -663,6 +662,18 @@ std::vector<StitchGroup> FillStitch::to_stitch_groups(const StitchGroup* last_st
     }
   }
   if (keyed.size() > 1 && method == LINEAR_GRADIENT_FILL) color_sort(groups);
+  if (keyed.size() > 1 && method == TARTAN_FILL) {
+    // All polygons' fills first, then all their running-stitch lines.
+    std::vector<StitchGroup> fills, runs;
+    for (auto& group : groups) {
+      const bool run = !group.stitches.empty() && group.stitches.front().has_tag(TARTAN_RUN_TAG);
+      (run ? runs : fills).push_back(std::move(group));
+    }
+    color_sort(fills);
+    color_sort(runs);
+    groups = std::move(fills);
+    for (auto& group : runs) groups.push_back(std::move(group));
+  }
   return groups;
 }
 
@@ -828,6 +839,21 @@ ValidationMessages FillStitch::validation_warnings() const {
   if (fill_method() == LINEAR_GRADIENT_FILL && !linear_gradient_of(*this)) {
     const Point position = outline.is_empty() ? Point(0, 0) : point_of(outline.representative_point());
     warnings.push_back(std::make_unique<NoGradientWarning>(position));
+  }
+
+  if (fill_method() == TARTAN_FILL) {
+    const Point position = outline.is_empty() ? Point(0, 0) : point_of(outline.representative_point());
+    std::optional<std::string> text = node.get(VELUNDA_TARTAN);
+    try {
+      TartanSettings settings = text ? read_tartan_settings(*text) : TartanSettings{};
+      auto [warp, weft] = get_tartan_stripes(settings);
+      if (warp.empty() && weft.empty()) warnings.push_back(std::make_unique<NoTartanStripeWarning>(position));
+    } catch (const VelundaException&) {
+      // Unreadable settings stop the element when it is sewn, with their own message.
+    }
+    if (!text || text->find_first_not_of(" \t\r\n") == std::string::npos) {
+      warnings.push_back(std::make_unique<DefaultTartanStripeWarning>(position));
+    }
   }
 
   if (get_style("stroke")) {

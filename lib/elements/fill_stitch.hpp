@@ -63,6 +63,17 @@ VELUNDA_VALIDATION_MESSAGE(NoGradientWarning, ValidationWarning, "No linear grad
                            "Linear Gradient has no linear gradient color.", "* Open the Fill and Stroke dialog.",
                            "* Set a linear gradient as a fill and adapt colors to your liking.")
 
+VELUNDA_VALIDATION_MESSAGE(NoTartanStripeWarning, ValidationWarning, "No stripes to render",
+                           "Tartan fill: There is no active fill stripe to render",
+                           "Go to Extensions > Velunda > Fill Tools > Tartan and adjust stripe settings:",
+                           "* Check if stripes are active",
+                           "* Check the minimum stripe width setting and the scale factor")
+
+VELUNDA_VALIDATION_MESSAGE(DefaultTartanStripeWarning, ValidationWarning, "No customized pattern",
+                           "Tartan fill: Using default pattern",
+                           "Go to Extensions > Velunda > Fill Tools > Tartan and adjust stripe settings:",
+                           "* Customize your pattern")
+
 VELUNDA_VALIDATION_MESSAGE(InvalidShapeError, ValidationError, "This shape is invalid",
                            "Fill: This shape cannot be stitched out. Please try to repair it with the \"Break Apart "
                            "Fill Objects\" extension.",

@@ -54,6 +54,7 @@
 #include "extensions/stitch_plan_preview_undo.hpp"
 #include "extensions/stroke_to_lpe_satin.hpp"
 #include "extensions/stroke_to_satin.hpp"
+#include "extensions/tartan.hpp"
 #include "extensions/test_swatches.hpp"
 #include "extensions/thread_list.hpp"
 #include "extensions/transform_elements.hpp"
@@ -122,6 +123,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<StitchPlanPreviewUndo>(),
         command_entry<StrokeToLpeSatin>(),
         command_entry<StrokeToSatin>(),
+        command_entry<Tartan>(),
         command_entry<TestSwatches>(),
         command_entry<ThreadList>(),
         command_entry<TransformElements>(),

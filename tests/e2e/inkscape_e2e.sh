@@ -189,6 +189,25 @@ SVG
   fi
 fi
 
+# The tartan command from its menu entry: the selected square becomes a
+# tartan fill with the dialog's default pattern.
+if command -v xvfb-run >/dev/null; then
+  cat >"$WORK/tartan.svg" <<'SVG'
+<svg xmlns="http://www.w3.org/2000/svg" width="40mm" height="40mm" viewBox="0 0 40 40">
+  <path id="tartan_square" d="M 5,5 H 35 V 35 H 5 Z" style="fill:#ff0000"/>
+</svg>
+SVG
+  timeout 180 xvfb-run -a inkscape --with-gui --batch-process \
+    --actions="select-by-id:tartan_square;org.velunda.tartan.noprefs;export-filename:$WORK/tartan_out.svg;export-do" \
+    "$WORK/tartan.svg" >"$WORK/tartan.log" 2>&1
+  if [ ! -s "$WORK/tartan_out.svg" ]; then
+    fail "the tartan run wrote no document"; cat "$WORK/tartan.log" >&2
+  elif ! grep -q 'velunda:fill_method="tartan_fill"' "$WORK/tartan_out.svg" ||
+       ! grep -q 'velunda:tartan=' "$WORK/tartan_out.svg"; then
+    fail "the tartan command did not set the tartan fill"; cat "$WORK/tartan.log" >&2
+  fi
+fi
+
 # Uninstalling removes the whole folder.
 "$SOURCE/scripts/install-inkscape.sh" --uninstall >/dev/null
 [ ! -e "$INSTALLED" ] || fail "uninstall left $INSTALLED"

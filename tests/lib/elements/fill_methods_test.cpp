@@ -52,12 +52,11 @@ std::vector<Stitch> all_stitches(const std::vector<StitchGroup>& groups) {
   return out;
 }
 
-TEST(FillMethods, TableNamesEveryMethodButTartan) {
+TEST(FillMethods, TableNamesEveryMethod) {
   for (const char* id : {"auto_fill", "circular_fill", "contour_fill", "guided_fill", "linear_gradient_fill",
-                         "meander_fill"}) {
+                         "meander_fill", "tartan_fill"}) {
     EXPECT_NE(find_fill_method(id), nullptr) << id;
   }
-  EXPECT_EQ(find_fill_method("tartan_fill"), nullptr);
   EXPECT_EQ(find_fill_method("legacy_fill"), nullptr);
 }
 
@@ -68,7 +67,8 @@ TEST(FillMethods, EveryMethodStitchesInsideTheSquareWithItsTags) {
   };
   const Case cases[] = {{"contour_fill", "auto_fill_top"},    {"circular_fill", "circular_fill"},
                         {"guided_fill", "auto_fill_top"},     {"linear_gradient_fill", "linear_gradient_fill"},
-                        {"meander_fill", "meander_fill_top"}, {"auto_fill", "auto_fill_top"}};
+                        {"meander_fill", "meander_fill_top"}, {"auto_fill", "auto_fill_top"},
+                        {"tartan_fill", "tartan_fill"}};
   geos::PreparedGeometry inside(geos::Geometry::box(10, 10, 90, 90).buffer(0.5));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);

@@ -499,22 +499,7 @@ TEST(FillStitching, SectionsOrderedLeftToRightOrByDistanceToStart) {
   }
 }
 
-TEST(FillStitching, UnavailableMethodsStopWithTheirName) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"tartan_fill", "Tartan"},
-  };
-  for (const auto& [method, name] : cases) {
-    SCOPED_TRACE(method);
-    auto d = design(filled(SQUARE, std::string("velunda:fill_method='") + method + "'"));
-    try {
-      d.fill()->to_stitch_groups(nullptr, nullptr);
-      ADD_FAILURE() << "no exception";
-    } catch (const VelundaException& error) {
-      EXPECT_EQ(std::string(error.what()), std::string("p: ") + name +
-                                               " fill is not available in this version of Velunda.");
-    }
-  }
-  // An unknown id sews as auto fill.
+TEST(FillStitching, UnknownMethodSewsAsAutoFill) {
   auto d = design(filled(SQUARE, "velunda:fill_method='whatever'"));
   EXPECT_FALSE(d.fill()->to_stitch_groups(nullptr, nullptr).empty());
 }
