@@ -17,6 +17,8 @@
 #include "extensions/input.hpp"
 #include "extensions/knockdown_fill.hpp"
 #include "extensions/layer_commands.hpp"
+#include "extensions/lettering.hpp"
+#include "extensions/lettering_along_path.hpp"
 #include "extensions/lettering_custom_font_dir.hpp"
 #include "extensions/lettering_force_lock_stitches.hpp"
 #include "extensions/lettering_generate_json.hpp"
@@ -58,6 +60,8 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Input>(),
         command_entry<KnockdownFill>(),
         command_entry<LayerCommands>(),
+        command_entry<Lettering>(),
+        command_entry<LetteringAlongPath>(),
         command_entry<LetteringCustomFontDir>(),
         command_entry<LetteringForceLockStitches>(),
         command_entry<LetteringGenerateJson>(),

@@ -155,6 +155,7 @@ void TextAlongPath::place_line(host::Element line_group, const std::vector<Point
       const double x0 = local.left();
       const double width = box.width() * document_scale;
       if (previous) distance += (box.left() - previous->right()) * document_scale + extra;
+      if (distance < -1e-6 || distance + width > length + 1e-6) ++glyphs_off_path_;
       const Point p1 = point_along(path_line, distance);
       const Point p2 = point_along(path_line, distance + width);
       double angle = std::fmod(std::atan2(p2.y - p1.y, p2.x - p1.x) * 180.0 / M_PI, 360.0);
