@@ -2,9 +2,6 @@
 
 #include <wx/button.h>
 #include <wx/hyperlink.h>
-#include <wx/image.h>
-#include <wx/imagpng.h>
-#include <wx/log.h>
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
@@ -14,6 +11,7 @@
 
 #include "exceptions.hpp"
 #include "gui/app.hpp"
+#include "gui/lettering/font_chooser.hpp"
 #include "gui/message_box.hpp"
 #include "gui/split_simulator_window.hpp"
 #include "i18n.hpp"
@@ -43,17 +41,6 @@ void store_user_setting(const char* key, nlohmann::json value) {
   } catch (const std::exception&) {
     // Only the next dialog's defaults depend on it.
   }
-}
-
-wxBitmap font_preview(const lettering::Font& font) {
-  const std::optional<std::filesystem::path> file = font.preview_image();
-  if (!file) return wxNullBitmap;
-  if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
-  wxLogNull quiet;
-  wxImage image;
-  if (!image.LoadFile(wx_text(file->string()), wxBITMAP_TYPE_PNG) || !image.IsOk()) return wxNullBitmap;
-  image.Rescale(300, 20, wxIMAGE_QUALITY_HIGH);
-  return wxBitmap(image);
 }
 
 wxStaticText* bold_text(wxWindow* parent, const std::string& text) {
@@ -265,12 +252,7 @@ wxWindow* LetteringPanel::make_help_page(wxWindow* parent) {
   return page;
 }
 
-void LetteringPanel::fill_font_chooser() {
-  font_chooser_->Clear();
-  for (lettering::Font* font : model_.filtered_fonts()) {
-    font_chooser_->Append(wx_text(font->marked_custom_font_name()), font_preview(*font));
-  }
-}
+void LetteringPanel::fill_font_chooser() { gui::fill_font_chooser(font_chooser_, model_.filtered_fonts()); }
 
 void LetteringPanel::show_settings() {
   showing_ = true;
