@@ -19,7 +19,6 @@
 #include "i18n.hpp"
 #include "lettering/glyph_placement.hpp"
 #include "lettering/letter_groups.hpp"
-#include "lettering/unicode.hpp"
 #include "marker.hpp"
 #include "svg/tags.hpp"
 #include "utils/settings.hpp"
@@ -53,8 +52,8 @@ std::string outdated_glyph_list_message(const std::string& font_name) {
                      {font_name});
 }
 
-std::string font_sample_text(const lettering::Font& font, const lettering::FontVariant& variant, double scale,
-                             double max_width, std::vector<std::string>& messages) {
+std::vector<SampleLine> font_sample_lines(const lettering::Font& font, const lettering::FontVariant& variant,
+                                          double scale, double max_width, std::vector<std::string>& messages) {
   const std::vector<std::string> names = font.available_glyphs();
   std::map<std::string, int> counts;
   for (const std::string& name : names) ++counts[name];
@@ -72,7 +71,7 @@ std::string font_sample_text(const lettering::Font& font, const lettering::FontV
   bool outdated = counts.size() != variant.glyphs().size();
   if (outdated) messages.push_back(outdated_glyph_list_message(font.marked_custom_font_name()));
 
-  std::string text;
+  std::vector<SampleLine> lines(1);
   double width = 0;
   const lettering::Glyph* previous = nullptr;
   for (const std::string& name : names) {
@@ -86,58 +85,49 @@ std::string font_sample_text(const lettering::Font& font, const lettering::FontV
     if (previous != nullptr) width += (glyph.min_x - spaced_kerning(font, previous->name, name)) * scale;
     const double advance = advance_part(font, glyph) * scale;
     if (width + advance > max_width) {
-      text += "\n";
+      lines.emplace_back();
       width = 0;
       previous = nullptr;
     } else {
       previous = &glyph;
     }
-    text += name;
+    lines.back().push_back(name);
     width += advance;
   }
-  return text;
+  return lines;
 }
 
 void render_font_sample_lines(host::Element layer, const lettering::Font& font,
-                              const lettering::FontVariant& variant, const std::string& text) {
+                              const lettering::FontVariant& variant, const std::vector<SampleLine>& lines) {
   register_velunda_namespace();
   double y = 0;
-  std::size_t line_number = 0;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    std::string label;
+    for (const std::string& name : lines[n]) label += name;
     host::Element group = layer.add_child("svg:g");
-    group.set_label(line);
+    group.set_label(label);
     group.set(lettering::LETTER_GROUP, "line");
-    const std::u32string characters = lettering::to_u32(line);
     double x = 0;
     const lettering::Glyph* previous = nullptr;
     std::size_t counter = 0;
-    for (std::size_t position = 0; position < characters.size();) {
-      const auto [glyph, length] = variant.get_glyph(characters[position], characters.substr(position));
-      if (glyph == nullptr) {
+    for (const std::string& name : lines[n]) {
+      const auto found = variant.glyphs().find(name);
+      if (found == variant.glyphs().end()) {
         x += font.word_spacing();
         previous = nullptr;
-        ++position;
         continue;
       }
-      if (previous != nullptr) x += glyph->min_x - spaced_kerning(font, previous->name, glyph->name);
-      lettering::place_glyph(group, *glyph, x, y, "", [&] {
-        return std::to_string(line_number) + "-" + std::to_string(counter++);
-      });
-      double advance = glyph->width + glyph->min_x;
-      if (const auto own = font.horiz_adv_x(glyph->name)) advance = *own;
+      const lettering::Glyph& glyph = found->second;
+      if (previous != nullptr) x += glyph.min_x - spaced_kerning(font, previous->name, glyph.name);
+      lettering::place_glyph(group, glyph, x, y, "",
+                             [&] { return std::to_string(n) + "-" + std::to_string(counter++); });
+      double advance = glyph.width + glyph.min_x;
+      if (const auto own = font.horiz_adv_x(glyph.name)) advance = *own;
       else if (const auto fallback = font.horiz_adv_x_default()) advance = *fallback;
-      x += advance - glyph->min_x;
-      previous = glyph;
-      position += std::max<std::size_t>(length, 1);
+      x += advance - glyph.min_x;
+      previous = &glyph;
     }
     y += font.leading();
-    ++line_number;
-    if (end == text.size()) break;
-    start = end + 1;
   }
 }
 
@@ -155,9 +145,9 @@ std::vector<std::string> render_font_sample(host::Element layer, lettering::Font
   const lettering::FontVariant& variant =
       font.get_variant(options.variant.empty() ? font.default_variant() : options.variant);
   std::vector<std::string> messages;
-  const std::string text =
-      font_sample_text(font, variant, scale, static_cast<double>(options.max_line_width), messages);
-  render_font_sample_lines(layer, font, variant, text);
+  const std::vector<SampleLine> lines =
+      font_sample_lines(font, variant, scale, static_cast<double>(options.max_line_width), messages);
+  render_font_sample_lines(layer, font, variant, lines);
   if (options.color_sort && font.sortable()) lettering::do_color_sort(font, layer, 1);
   ensure_command_symbols(layer);
   ensure_marker_symbols(layer);

@@ -32,17 +32,22 @@ struct FontSampleOptions {
 // The outdated-glyph-list warning for the font of that marked name.
 std::string outdated_glyph_list_message(const std::string& font_name);
 
-// The sample text: the glyph names of the font's glyph list that `variant`
-// has, with line breaks wherever the next glyph would pass `max_width`
+// One line of the sample: glyph names in order.
+using SampleLine = std::vector<std::string>;
+
+// The sample's lines: the names of the font's glyph list that `variant`
+// has, with a new line wherever the next glyph would pass `max_width`
 // (layer units; `scale` converts font units). Problems with the glyph list
 // are added to `messages`.
-std::string font_sample_text(const lettering::Font& font, const lettering::FontVariant& variant, double scale,
-                             double max_width, std::vector<std::string>& messages);
+std::vector<SampleLine> font_sample_lines(const lettering::Font& font, const lettering::FontVariant& variant,
+                                          double scale, double max_width, std::vector<std::string>& messages);
 
-// Sets the text line by line into `layer`, cutting each line into glyphs by
-// their literal names (longest first).
+// Sets the lines into `layer`, one line group each, labelled with the line's
+// names joined. The names are placed as they are, never cut up again, so
+// that "f" and "fi" next to each other stay two glyphs instead of reading
+// as "ffi".
 void render_font_sample_lines(host::Element layer, const lettering::Font& font,
-                              const lettering::FontVariant& variant, const std::string& text);
+                              const lettering::FontVariant& variant, const std::vector<SampleLine>& lines);
 
 // The whole Apply: scales the layer, stores the line width setting, builds
 // and renders the sample, colour sorts when asked. Returns the messages for

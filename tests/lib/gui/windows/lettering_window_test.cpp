@@ -8,6 +8,8 @@
 
 #include "exceptions.hpp"
 #include "extensions/lettering.hpp"
+#include "extensions/lettering_font_sample.hpp"
+#include "gui/lettering/font_sample.hpp"
 #include "gui/lettering/lettering_panel.hpp"
 #include "gui/message_box.hpp"
 #include "gui/message_window.hpp"
@@ -249,6 +251,48 @@ TEST_F(LetteringWindowTest, FiltersNarrowTheFontList) {
     EXPECT_EQ(panel.model().settings()["scale"], 150);
     panel.cancel();
   });
+}
+
+TEST_F(LetteringWindowTest, FontSampleSetsEveryGlyphIntoANewLayer) {
+  call_later(nullptr, 400, [&] {
+    auto* frame = find_window<FontSampleFrame>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetTitle(), "Font Sampling");
+    ASSERT_TRUE(frame->font_chooser()->SetStringSelection("Velunda Sans Running"));
+    frame->on_font_changed();
+    EXPECT_EQ(frame->direction()->GetValue(), wxString::FromUTF8("→"));
+    frame->max_line_width()->SetValue(150);
+    save_screenshot(frame, "font_sample_window");
+    EXPECT_TRUE(frame->apply());
+  });
+  LetteringFontSample command;
+  std::ostringstream out;
+  command.run({FIXTURE}, out);
+  ASSERT_FALSE(out.str().empty());
+  auto document = host::Document::load_string(out.str());
+  host::Element layer;
+  for (host::Element child : document->root().children()) {
+    if (child.label() == "Font Sample") layer = child;
+  }
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer.get("inkscape:groupmode", ""), "layer");
+  const std::size_t glyphs = lettering::marked_descendants(layer, "glyph").size();
+  EXPECT_GE(glyphs, 90u);
+  EXPECT_GT(lettering::marked_children(layer, "line").size(), 3u);
+  EXPECT_EQ(global_settings().get<int>("font_sampling_max_line_width", 0), 150);
+  EXPECT_EQ(global_settings().get<std::string>("last_font", ""), "Velunda Sans Running");
+}
+
+TEST_F(LetteringWindowTest, FontSampleCancelledAddsNoLayer) {
+  call_later(nullptr, 400, [&] {
+    auto* frame = find_window<FontSampleFrame>();
+    ASSERT_NE(frame, nullptr);
+    frame->Close();
+  });
+  LetteringFontSample command;
+  std::ostringstream out;
+  command.run({FIXTURE}, out);
+  EXPECT_EQ(out.str().find("Font Sample"), std::string::npos);
 }
 
 }  // namespace
