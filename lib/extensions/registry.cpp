@@ -20,6 +20,7 @@
 #include "extensions/lettering.hpp"
 #include "extensions/lettering_along_path.hpp"
 #include "extensions/lettering_custom_font_dir.hpp"
+#include "extensions/lettering_edit_json.hpp"
 #include "extensions/lettering_font_sample.hpp"
 #include "extensions/lettering_force_lock_stitches.hpp"
 #include "extensions/lettering_generate_json.hpp"
@@ -64,6 +65,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Lettering>(),
         command_entry<LetteringAlongPath>(),
         command_entry<LetteringCustomFontDir>(),
+        command_entry<LetteringEditJson>(),
         command_entry<LetteringFontSample>(),
         command_entry<LetteringForceLockStitches>(),
         command_entry<LetteringGenerateJson>(),
