@@ -4,11 +4,14 @@
 #include <wx/statbox.h>
 #include <wx/uiaction.h>
 
+#include <fstream>
 #include <sstream>
 
 #include "exceptions.hpp"
 #include "extensions/lettering.hpp"
+#include "extensions/lettering_edit_json.hpp"
 #include "extensions/lettering_font_sample.hpp"
+#include "gui/edit_json/edit_json_panel.hpp"
 #include "gui/lettering/font_sample.hpp"
 #include "gui/lettering/lettering_panel.hpp"
 #include "gui/message_box.hpp"
@@ -293,6 +296,64 @@ TEST_F(LetteringWindowTest, FontSampleCancelledAddsNoLayer) {
   std::ostringstream out;
   command.run({FIXTURE}, out);
   EXPECT_EQ(out.str().find("Font Sample"), std::string::npos);
+}
+
+TEST_F(LetteringWindowTest, EditJsonTunesKerningAndWritesFontJson) {
+  // A copy of the test font in the custom font folder: the installed fonts stay untouched.
+  const fs::path fonts = user_dir_ / "custom_fonts";
+  fs::create_directories(fonts / "test_font");
+  const fs::path source = fs::path(VELUNDA_SOURCE_DIR) / "tests/lib/lettering/fixtures/test_font";
+  for (const char* file : {"font.json", "→.svg"}) fs::copy_file(source / file, fonts / "test_font" / file);
+  lettering::set_custom_font_dir(fonts.string());
+  std::size_t rows_for_a = 0;
+  call_later(nullptr, 400, [&] {
+    auto* window = find_window<SplitSimulatorWindow>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetTitle(), "Velunda Edit JSON");
+    auto* panel = dynamic_cast<LetteringEditJsonPanel*>(window->settings_panel());
+    ASSERT_NE(panel, nullptr);
+    wxBitmapComboBox* chooser = panel->font_chooser();
+    for (unsigned i = 0; i < chooser->GetCount(); ++i) {
+      if (chooser->GetString(i).utf8_string().find("Test Font") != std::string::npos) chooser->SetSelection(static_cast<int>(i));
+    }
+    panel->on_font_changed();
+    ASSERT_NE(panel->model(), nullptr);
+    EXPECT_EQ(panel->model()->font().name(), "Test Font");
+    panel->pages()->SetSelection(4);
+    panel->kerning_filter()->SetValue("A");
+    process_events(100);
+    panel->fill_kerning_list();
+    rows_for_a = static_cast<std::size_t>(panel->kerning_list()->GetItemCount());
+    int row = wxNOT_FOUND;
+    for (int i = 0; i < panel->kerning_list()->GetItemCount(); ++i) {
+      if (panel->kerning_list()->GetTextValue(static_cast<unsigned>(i), 0) == "A V") row = i;
+    }
+    ASSERT_NE(row, wxNOT_FOUND);
+    panel->kerning_list()->SelectRow(static_cast<unsigned>(row));
+    EXPECT_EQ(panel->kerning_list()->GetTextValue(static_cast<unsigned>(row), 1), "3");
+    // A word is no number: the edit is refused.
+    EXPECT_FALSE(panel->kerning_list()->edit_last_column(static_cast<unsigned>(row), "wide"));
+    EXPECT_TRUE(panel->kerning_list()->edit_last_column(static_cast<unsigned>(row), "7.5"));
+    panel->text_before()->SetValue("VA");
+    const std::uint64_t before = panel->renderer()->finished_renderings();
+    panel->update_preview();
+    EXPECT_TRUE(wait_for([&] { return panel->renderer()->finished_renderings() > before; }, 10000));
+    EXPECT_TRUE(panel->warning()->IsShown() == false);
+    save_screenshot(window, "edit_json_window");
+    EXPECT_TRUE(panel->apply());
+  });
+  LetteringEditJson command;
+  std::ostringstream out;
+  command.run({FIXTURE}, out);
+  EXPECT_GT(rows_for_a, 10u);
+  const nlohmann::json written = nlohmann::json::parse(std::ifstream(fonts / "test_font" / "font.json"));
+  EXPECT_EQ(written["kerning_pairs"]["A V"], 7.5);
+  EXPECT_EQ(written["name"], "Test Font");
+  // The document goes back without the preview layer.
+  if (!out.str().empty()) {
+    auto document = host::Document::load_string(out.str());
+    EXPECT_EQ(document->root().child_list().size(), host::Document::load_file(FIXTURE)->root().child_list().size());
+  }
 }
 
 }  // namespace
