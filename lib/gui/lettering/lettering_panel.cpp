@@ -80,6 +80,18 @@ LetteringPanel::LetteringPanel(wxWindow* parent, SimulatorPanel* simulator, Setu
   renderer_ = std::make_unique<PreviewRenderer>([this] { return render_stitch_plan(); },
                                                 [this](StitchPlan plan) { on_stitch_plan_rendered(std::move(plan)); });
 
+  // Ctrl+Enter applies and Escape cancels from anywhere in the form (Enter
+  // alone starts a new line of text).
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.ControlDown()) {
+      if (apply_button_->IsEnabled()) apply();
+    } else if (key == WXK_ESCAPE) {
+      cancel();
+    } else {
+      event.Skip();
+    }
+  });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
     wrap_description();
@@ -96,6 +108,9 @@ LetteringPanel::LetteringPanel(wxWindow* parent, SimulatorPanel* simulator, Setu
     apply_button_->Disable();
   }
   Layout();
+  // The text is what the user came to type: it takes the keyboard once the
+  // window has settled.
+  call_later(this, 300, [this] { text_->SetFocus(); });
 }
 
 LetteringPanel::~LetteringPanel() {
