@@ -256,6 +256,34 @@ TEST_F(LetteringWindowTest, FiltersNarrowTheFontList) {
   });
 }
 
+TEST_F(LetteringWindowTest, FontFolderThatDisappearsIsReportedAndNothingIsApplied) {
+  const fs::path fonts = user_dir_ / "custom_fonts";
+  fs::create_directories(fonts);
+  fs::copy(fs::path(VELUNDA_SOURCE_DIR) / "fonts/velunda_sans_running", fonts / "vanishing");
+  lettering::set_custom_font_dir(fonts.string());
+  std::vector<std::string> messages;
+  MessageBoxCapture capture([&](const std::string& message, const std::string&) { messages.push_back(message); });
+  bool applied = true;
+  const std::string out = run_lettering({}, [&](LetteringPanel& panel) {
+    std::string vanishing;
+    for (const std::string& item : chooser_items(panel)) {
+      if (item != "Velunda Sans Running" && item.find("Velunda Sans Running") != std::string::npos) vanishing = item;
+    }
+    ASSERT_FALSE(vanishing.empty());
+    panel.text_editor()->SetValue("Gone");
+    fs::remove_all(fonts / "vanishing");
+    pick(panel.font_chooser(), vanishing, wxEVT_COMBOBOX);
+    applied = panel.apply();
+    // The window stays open for another font or Cancel.
+    EXPECT_FALSE(panel.IsBeingDeleted());
+    panel.cancel();
+  });
+  EXPECT_FALSE(applied);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].rfind("Error: Text cannot be applied to the document.\n", 0), 0u) << messages[0];
+  EXPECT_TRUE(out.empty());
+}
+
 TEST_F(LetteringWindowTest, FontSampleSetsEveryGlyphIntoANewLayer) {
   call_later(nullptr, 400, [&] {
     auto* frame = find_window<FontSampleFrame>();
