@@ -26,7 +26,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* TEXT = "Velunda lettering 20";  // 20 characters
 
-fs::path font_dir(const char* id) { return fs::path(VELUNDA_SOURCE_DIR) / "fonts" / id; }
+fs::path font_dir(const char* id) {
+  return fs::path(VELUNDA_SOURCE_DIR) / "fonts" / id;
+}
 
 struct Scene {
   explicit Scene(const char* font_id) : document(host::Document::create()), font(font_dir(font_id), false) {
@@ -58,8 +60,12 @@ void preview_once(benchmark::State& state, const char* font_id) {
   state.counters["stitches"] = static_cast<double>(stitches);
 }
 
-void BM_PreviewRunningFont(benchmark::State& state) { preview_once(state, "velunda_sans_running"); }
-void BM_PreviewFillFont(benchmark::State& state) { preview_once(state, "velunda_sans_fill"); }
+void BM_PreviewRunningFont(benchmark::State& state) {
+  preview_once(state, "velunda_sans_running");
+}
+void BM_PreviewFillFont(benchmark::State& state) {
+  preview_once(state, "velunda_sans_fill");
+}
 
 // Twenty keystrokes 30 ms apart; the time is from the last keystroke to
 // the arrival of the plan of the whole text.
@@ -79,7 +85,9 @@ void typing(benchmark::State& state, const char* font_id) {
         }
         check_stop_flag();
         std::optional<StitchPlan> plan = scene.render(text);
-        if (plan) plan->new_color_block(ThreadColor("#000000")).add_stitch(Point(static_cast<double>(text.size()), 0));
+        if (plan)
+          plan->new_color_block(ThreadColor("#000000"))
+              .add_stitch(Point(static_cast<double>(text.size()), 0));
         return plan;
       },
       [&](StitchPlan plan) {
@@ -98,12 +106,17 @@ void typing(benchmark::State& state, const char* font_id) {
     }
     const auto last_key = std::chrono::steady_clock::now();
     while (delivered_length != text.size()) process_events(1);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - last_key).count());
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - last_key).count());
   }
 }
 
-void BM_TypingRunningFont(benchmark::State& state) { typing(state, "velunda_sans_running"); }
-void BM_TypingFillFont(benchmark::State& state) { typing(state, "velunda_sans_fill"); }
+void BM_TypingRunningFont(benchmark::State& state) {
+  typing(state, "velunda_sans_running");
+}
+void BM_TypingFillFont(benchmark::State& state) {
+  typing(state, "velunda_sans_fill");
+}
 
 BENCHMARK(BM_PreviewRunningFont)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewFillFont)->Unit(benchmark::kMillisecond);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "gui/colors.hpp"
 #include "gui/lettering/lettering_panel.hpp"
 #include "gui/message_window.hpp"
-#include "gui/colors.hpp"
 #include "gui/split_simulator_window.hpp"
 #include "gui/window_command.hpp"
 #include "i18n.hpp"

@@ -31,18 +31,21 @@ void LetteringAlongPath::effect() {
       break;
     }
   }
-  if (groups.empty() || !path) throw VelundaException(_("Please select one path and one Velunda lettering group."));
+  if (groups.empty() || !path)
+    throw VelundaException(_("Please select one path and one Velunda lettering group."));
 
   // A path without length would pile every glyph onto one point.
   Stroke stroke(path);
   const double length = stroke.paths().empty() ? 0.0 : lettering::polyline_length(stroke.paths().front());
-  if (!(length > 0)) throw VelundaException(_("The selected path has no length: the text cannot be placed along it."));
+  if (!(length > 0))
+    throw VelundaException(_("The selected path has no length: the text cannot be placed along it."));
 
   const lettering::TextAlongPath placed(groups.front(), path, options.string("text-position"));
   if (placed.glyphs_off_path() > 0) {
-    std::cerr << format_text(_("The text is longer than the path: %s letters were placed at its ends. Please use "
-                               "a longer path or a smaller scale."),
-                             {std::to_string(placed.glyphs_off_path())})
+    std::cerr << format_text(
+                     _("The text is longer than the path: %s letters were placed at its ends. Please use "
+                       "a longer path or a smaller scale."),
+                     {std::to_string(placed.glyphs_off_path())})
               << "\n";
   }
 }

@@ -36,7 +36,8 @@ void LetteringEditJson::effect() {
         return new gui::SplitSimulatorWindow(
             nullptr, _("Velunda Edit JSON"),
             [&](wxWindow* parent, gui::SimulatorPanel* simulator) -> wxWindow* {
-              return new gui::LetteringEditJsonPanel(parent, simulator, setup, lettering::get_font_list(false));
+              return new gui::LetteringEditJsonPanel(parent, simulator, setup,
+                                                     lettering::get_font_list(false));
             },
             1.0, background);
       },

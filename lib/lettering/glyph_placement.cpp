@@ -9,8 +9,8 @@
 
 namespace velunda::lettering {
 
-host::Element place_glyph(host::Element parent, const Glyph& glyph, double x, double y, const std::string& extension,
-                          const std::function<std::string()>& random_suffix) {
+host::Element place_glyph(host::Element parent, const Glyph& glyph, double x, double y,
+                          const std::string& extension, const std::function<std::string()>& random_suffix) {
   host::Document& document = host::Document::of(parent);
   host::Element copy = parent.append(document.import_element(glyph.node.get()));
   copy.set("transform", "translate(" + shortest_number_text(x) + ", " + shortest_number_text(y) + ")");

@@ -17,7 +17,7 @@ namespace velunda::lettering {
 // of the old id, the `extension` (when not empty) and `random_suffix()`;
 // with an extension every other id inside gets it too, so that copies of
 // one glyph never share ids.
-host::Element place_glyph(host::Element parent, const Glyph& glyph, double x, double y, const std::string& extension,
-                          const std::function<std::string()>& random_suffix);
+host::Element place_glyph(host::Element parent, const Glyph& glyph, double x, double y,
+                          const std::string& extension, const std::function<std::string()>& random_suffix);
 
 }  // namespace velunda::lettering

@@ -21,7 +21,9 @@ namespace velunda::gui {
 
 namespace {
 
-wxString wx_text(const std::string& s) { return wxString::FromUTF8(s); }
+wxString wx_text(const std::string& s) {
+  return wxString::FromUTF8(s);
+}
 
 std::optional<double> parse_number(const std::string& text) {
   std::size_t used = 0;
@@ -76,7 +78,8 @@ EditableListCtrl::EditableListCtrl(wxWindow* parent, const std::vector<std::stri
     if (column == 0 && first_column_toggles) {
       if (toggled) toggled(static_cast<unsigned>(row), GetToggleValue(static_cast<unsigned>(row), 0));
     } else if (column + 1 == GetColumnCount()) {
-      const std::optional<double> value = parse_number(GetTextValue(static_cast<unsigned>(row), column).utf8_string());
+      const std::optional<double> value =
+          parse_number(GetTextValue(static_cast<unsigned>(row), column).utf8_string());
       if (value && edited) edited(static_cast<unsigned>(row), *value);
     }
   });
@@ -140,20 +143,19 @@ LetteringEditJsonPanel::LetteringEditJsonPanel(wxWindow* parent, SimulatorPanel*
   SetSizer(sizer);
   warning_->Hide();
 
-  renderer_ = std::make_unique<PreviewRenderer>(
-      [this] { return render_stitch_plan(); },
-      [this](StitchPlan plan) {
-        warning_->Hide();
-        Layout();
-        simulator_->stop();
-        simulator_->load(plan);
-        simulator_->go();
-      },
-      [this](const std::string& message) {
-        warning_->set_warning_text(message);
-        warning_->Show();
-        Layout();
-      });
+  renderer_ = std::make_unique<PreviewRenderer>([this] { return render_stitch_plan(); },
+                                                [this](StitchPlan plan) {
+                                                  warning_->Hide();
+                                                  Layout();
+                                                  simulator_->stop();
+                                                  simulator_->load(plan);
+                                                  simulator_->go();
+                                                },
+                                                [this](const std::string& message) {
+                                                  warning_->set_warning_text(message);
+                                                  warning_->Show();
+                                                  Layout();
+                                                });
 
   const std::string last = global_settings().get<std::string>("last_font", "");
   if (!font_chooser_->SetStringSelection(wx_text(last)) && font_chooser_->GetCount() > 0) {
@@ -162,13 +164,15 @@ LetteringEditJsonPanel::LetteringEditJsonPanel(wxWindow* parent, SimulatorPanel*
   on_font_changed();
 }
 
-LetteringEditJsonPanel::~LetteringEditJsonPanel() { renderer_.reset(); }
+LetteringEditJsonPanel::~LetteringEditJsonPanel() {
+  renderer_.reset();
+}
 
 wxWindow* LetteringEditJsonPanel::make_settings_page(wxWindow* parent) {
   auto* page = new wxPanel(parent, wxID_ANY);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  font_chooser_ = new wxBitmapComboBox(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(600, 40), 0, nullptr,
-                                       wxCB_READONLY);
+  font_chooser_ = new wxBitmapComboBox(page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(600, 40), 0,
+                                       nullptr, wxCB_READONLY);
   fill_font_chooser(font_chooser_, sorted_by_marked_name(fonts_));
   font_chooser_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { on_font_changed(); });
   sizer->Add(font_chooser_, 0, wxEXPAND | wxALL, 5);
@@ -216,7 +220,8 @@ wxWindow* LetteringEditJsonPanel::make_settings_page(wxWindow* parent) {
     name_ = new wxTextCtrl(inner, wxID_ANY);
     grid->Add(name_, 1, wxEXPAND);
     label(inner, grid, _("Description"));
-    description_ = new wxTextCtrl(inner, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, 80), wxTE_MULTILINE);
+    description_ =
+        new wxTextCtrl(inner, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, 80), wxTE_MULTILINE);
     grid->Add(description_, 1, wxEXPAND);
     label(inner, grid, _("Default Variant"));
     default_variant_ = choice(inner, {"→", "←", "↓", "↑"});
@@ -226,16 +231,19 @@ wxWindow* LetteringEditJsonPanel::make_settings_page(wxWindow* parent) {
     grid->Add(text_direction_, 0);
     label(inner, grid, _("Keywords"));
     wxArrayString categories;
-    for (const lettering::FontCategory& category : lettering::font_categories()) categories.Add(wx_text(category.name));
+    for (const lettering::FontCategory& category : lettering::font_categories())
+      categories.Add(wx_text(category.name));
     keywords_ = new wxListBox(inner, wxID_ANY, wxDefaultPosition, wxSize(-1, 120), categories, wxLB_MULTIPLE);
     grid->Add(keywords_, 1, wxEXPAND);
 
-    name_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { set_value("name", name_->GetValue().utf8_string(), false); });
+    name_->Bind(wxEVT_TEXT,
+                [this](wxCommandEvent&) { set_value("name", name_->GetValue().utf8_string(), false); });
     description_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
       set_value("description", description_->GetValue().utf8_string(), false);
     });
     default_variant_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-      set_value("default_variant", variant_ids()[static_cast<std::size_t>(default_variant_->GetSelection())], true);
+      set_value("default_variant", variant_ids()[static_cast<std::size_t>(default_variant_->GetSelection())],
+                true);
     });
     text_direction_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
       set_value("text_direction", text_direction_->GetSelection() == 1 ? "rtl" : "ltr", true);
@@ -245,7 +253,8 @@ wxWindow* LetteringEditJsonPanel::make_settings_page(wxWindow* parent) {
       nlohmann::json ids = nlohmann::json::array();
       wxArrayInt selected;
       keywords_->GetSelections(selected);
-      for (int index : selected) ids.push_back(lettering::font_categories()[static_cast<std::size_t>(index)].id);
+      for (int index : selected)
+        ids.push_back(lettering::font_categories()[static_cast<std::size_t>(index)].id);
       set_value("keywords", ids, false);
     });
   }
@@ -273,13 +282,16 @@ wxWindow* LetteringEditJsonPanel::make_settings_page(wxWindow* parent) {
     default_glyph_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
       set_value("default_glyph", default_glyph_->GetValue().utf8_string(), true);
     });
-    auto_satin_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { set_value("auto_satin", auto_satin_->GetValue(), false); });
+    auto_satin_->Bind(wxEVT_CHECKBOX,
+                      [this](wxCommandEvent&) { set_value("auto_satin", auto_satin_->GetValue(), false); });
     letter_case_->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
       static const char* cases[] = {"", "upper", "lower"};
       set_value("letter_case", cases[std::clamp(letter_case_->GetSelection(), 0, 2)], false);
     });
-    reversible_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { set_value("reversible", reversible_->GetValue(), false); });
-    sortable_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { set_value("sortable", sortable_->GetValue(), false); });
+    reversible_->Bind(wxEVT_CHECKBOX,
+                      [this](wxCommandEvent&) { set_value("reversible", reversible_->GetValue(), false); });
+    sortable_->Bind(wxEVT_CHECKBOX,
+                    [this](wxCommandEvent&) { set_value("sortable", sortable_->GetValue(), false); });
     combine_indices_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
       if (filling_ || !model_) return;
       const bool stored = model_->set_combine_indices(combine_indices_->GetValue().utf8_string());
@@ -328,9 +340,9 @@ wxWindow* LetteringEditJsonPanel::make_settings_page(wxWindow* parent) {
   {
     auto* inner = new wxPanel(pages_, wxID_ANY);
     auto* list_sizer = new wxBoxSizer(wxVERTICAL);
-    glyph_list_ = new EditableListCtrl(inner, {_("Use default"), _("Glyph"), _("Current horizontal advance"),
-                                               _("New horizontal advance")},
-                                       true);
+    glyph_list_ = new EditableListCtrl(
+        inner, {_("Use default"), _("Glyph"), _("Current horizontal advance"), _("New horizontal advance")},
+        true);
     list_sizer->Add(glyph_list_, 1, wxEXPAND | wxALL, 5);
     inner->SetSizer(list_sizer);
     pages_->AddPage(inner, wx_text(_("Horizontal advance")));
@@ -355,7 +367,8 @@ wxWindow* LetteringEditJsonPanel::make_settings_page(wxWindow* parent) {
     auto* list_sizer = new wxBoxSizer(wxVERTICAL);
     kerning_filter_ = new PromptingComboBox(inner, wxArrayString());
     list_sizer->Add(kerning_filter_, 0, wxALL, 5);
-    kerning_list_ = new EditableListCtrl(inner, {_("Kerning pair"), _("Current kerning"), _("New kerning")}, false);
+    kerning_list_ =
+        new EditableListCtrl(inner, {_("Kerning pair"), _("Current kerning"), _("New kerning")}, false);
     list_sizer->Add(kerning_list_, 1, wxEXPAND | wxALL, 5);
     inner->SetSizer(list_sizer);
     pages_->AddPage(inner, wx_text(_("Kerning pairs")));
@@ -393,10 +406,12 @@ wxWindow* LetteringEditJsonPanel::make_settings_page(wxWindow* parent) {
 wxWindow* LetteringEditJsonPanel::make_help_page(wxWindow* parent) {
   auto* page = new wxPanel(parent, wxID_ANY);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(new wxStaticText(page, wxID_ANY, wx_text(_("Feature to verify or update font information for an existing "
-                                                          "font."))),
+  sizer->Add(new wxStaticText(page, wxID_ANY,
+                              wx_text(_("Feature to verify or update font information for an existing "
+                                        "font."))),
              0, wxALL, 8);
-  sizer->Add(new wxStaticText(page, wxID_ANY, wx_text(_("More information on our website:"))), 0, wxLEFT | wxRIGHT, 8);
+  sizer->Add(new wxStaticText(page, wxID_ANY, wx_text(_("More information on our website:"))), 0,
+             wxLEFT | wxRIGHT, 8);
   sizer->Add(new wxHyperlinkCtrl(page, wxID_ANY, EDIT_JSON_URL, EDIT_JSON_URL), 0, wxALL, 8);
   page->SetSizer(sizer);
   return page;
@@ -455,7 +470,8 @@ void LetteringEditJsonPanel::fill_fields() {
   const auto& categories = lettering::font_categories();
   for (const auto& keyword : values.value("keywords", nlohmann::json::array())) {
     for (std::size_t i = 0; i < categories.size(); ++i) {
-      if (keyword.is_string() && keyword.get<std::string>() == categories[i].id) keywords_->SetSelection(static_cast<int>(i));
+      if (keyword.is_string() && keyword.get<std::string>() == categories[i].id)
+        keywords_->SetSelection(static_cast<int>(i));
     }
   }
   default_glyph_->ChangeValue(wx_text(values.value("default_glyph", "")));
@@ -518,7 +534,8 @@ void LetteringEditJsonPanel::check_file() {
       warning_->Show();
       break;
     case FontFileState::ReadOnly:
-      warning_->set_warning_text(_("Changes will not be saved: cannot write to json file (permission denied)."));
+      warning_->set_warning_text(
+          _("Changes will not be saved: cannot write to json file (permission denied)."));
       warning_->Show();
       break;
     case FontFileState::Ok:
@@ -583,8 +600,10 @@ bool LetteringEditJsonPanel::apply() {
   auto* window = dynamic_cast<SplitSimulatorWindow*>(wxGetTopLevelParent(this));
   call_after([window, written] {
     if (window == nullptr) return;
-    if (written) window->apply();
-    else window->cancel();
+    if (written)
+      window->apply();
+    else
+      window->cancel();
   });
   return written;
 }

@@ -31,15 +31,30 @@ std::string trim(const std::string& text) {
   return text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
 }
 
-bool is_space(char32_t c) { return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r'; }
+bool is_space(char32_t c) {
+  return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r';
+}
 
 }  // namespace
 
 const std::vector<std::string>& edited_font_keys() {
-  static const std::vector<std::string> keys = {
-      "name",      "description", "default_variant", "text_direction", "keywords",  "default_glyph",
-      "auto_satin", "letter_case", "reversible",     "sortable",       "combine_at_sort_indices",
-      "leading",   "size",        "max_scale",       "min_scale",      "horiz_adv_x_default", "horiz_adv_x_space"};
+  static const std::vector<std::string> keys = {"name",
+                                                "description",
+                                                "default_variant",
+                                                "text_direction",
+                                                "keywords",
+                                                "default_glyph",
+                                                "auto_satin",
+                                                "letter_case",
+                                                "reversible",
+                                                "sortable",
+                                                "combine_at_sort_indices",
+                                                "leading",
+                                                "size",
+                                                "max_scale",
+                                                "min_scale",
+                                                "horiz_adv_x_default",
+                                                "horiz_adv_x_space"};
   return keys;
 }
 
@@ -134,11 +149,15 @@ bool FontJsonModel::uses_default_advance(const std::string& glyph) const {
   return advance(glyph) == default_advance();
 }
 
-void FontJsonModel::set_advance(const std::string& glyph, double advance) { advances_[glyph] = advance; }
+void FontJsonModel::set_advance(const std::string& glyph, double advance) {
+  advances_[glyph] = advance;
+}
 
 void FontJsonModel::set_uses_default_advance(const std::string& glyph, bool use_default) {
-  if (use_default) advances_.erase(glyph);
-  else advances_[glyph] = advance(glyph);
+  if (use_default)
+    advances_.erase(glyph);
+  else
+    advances_[glyph] = advance(glyph);
 }
 
 std::vector<std::string> FontJsonModel::kerning_rows(const std::string& filter) const {
@@ -156,7 +175,9 @@ double FontJsonModel::kerning(const std::string& shown_pair) const {
   return it == kerning_.end() ? 0.0 : it->second;
 }
 
-void FontJsonModel::set_kerning(const std::string& shown_pair, double value) { kerning_[shown_pair] = value; }
+void FontJsonModel::set_kerning(const std::string& shown_pair, double value) {
+  kerning_[shown_pair] = value;
+}
 
 bool FontJsonModel::set_combine_indices(const std::string& text) {
   const std::optional<std::vector<int>> indices = parse_combine_indices(text);
@@ -193,8 +214,8 @@ void FontJsonModel::write() const {
   }
   if (data.is_discarded() || !data.is_object()) {
     // A file we cannot read is the author's work: it stays as it is.
-    throw VelundaException(format_text(_("Could not read json file: %s is not valid JSON. It was left unchanged."),
-                                       {file.string()}));
+    throw VelundaException(format_text(
+        _("Could not read json file: %s is not valid JSON. It was left unchanged."), {file.string()}));
   }
   for (const std::string& key : edited_font_keys()) {
     if (const auto it = values_.find(key); it != values_.end()) data[key] = *it;
@@ -249,7 +270,8 @@ void FontJsonModel::render_preview(host::Element layer, const std::string& befor
       const auto it = kerning_.find(previous->name + " " + glyph.name);
       x += glyph.min_x - (it == kerning_.end() ? 0.0 : it->second);
     }
-    lettering::place_glyph(word, glyph, x, 0, "p" + std::to_string(counter), [&] { return std::to_string(counter); });
+    lettering::place_glyph(word, glyph, x, 0, "p" + std::to_string(counter),
+                           [&] { return std::to_string(counter); });
     ++counter;
     double fallback = default_advance();
     if (fallback == 0) fallback = glyph.width + glyph.min_x;
@@ -275,8 +297,10 @@ void FontJsonModel::render_preview(host::Element layer, const std::string& befor
       for (std::size_t i = 0; i < word.size();) {
         const lettering::NextGlyph next = variant.get_next_glyph(word, i, binding);
         binding = next.binding;
-        if (next.glyph != nullptr) place(group, *next.glyph, previous);
-        else x += space;
+        if (next.glyph != nullptr)
+          place(group, *next.glyph, previous);
+        else
+          x += space;
         i += std::max<std::size_t>(next.length, 1);
       }
       x += space;

@@ -14,7 +14,8 @@ wxBitmap font_preview_bitmap(const lettering::Font& font) {
   if (wxImage::FindHandler(wxBITMAP_TYPE_PNG) == nullptr) wxImage::AddHandler(new wxPNGHandler);
   wxLogNull quiet;
   wxImage image;
-  if (!image.LoadFile(wxString::FromUTF8(file->string()), wxBITMAP_TYPE_PNG) || !image.IsOk()) return wxNullBitmap;
+  if (!image.LoadFile(wxString::FromUTF8(file->string()), wxBITMAP_TYPE_PNG) || !image.IsOk())
+    return wxNullBitmap;
   image.Rescale(300, 20, wxIMAGE_QUALITY_HIGH);
   return wxBitmap(image);
 }
@@ -26,7 +27,8 @@ void fill_font_chooser(wxBitmapComboBox* chooser, const std::vector<lettering::F
   }
 }
 
-std::vector<lettering::Font*> sorted_by_marked_name(const std::vector<std::unique_ptr<lettering::Font>>& fonts) {
+std::vector<lettering::Font*> sorted_by_marked_name(
+    const std::vector<std::unique_ptr<lettering::Font>>& fonts) {
   std::vector<lettering::Font*> out;
   for (const auto& font : fonts) out.push_back(font.get());
   std::stable_sort(out.begin(), out.end(), [](const lettering::Font* a, const lettering::Font* b) {

@@ -18,6 +18,7 @@ wxBitmap font_preview_bitmap(const lettering::Font& font);
 void fill_font_chooser(wxBitmapComboBox* chooser, const std::vector<lettering::Font*>& fonts);
 
 // The fonts sorted by marked name.
-std::vector<lettering::Font*> sorted_by_marked_name(const std::vector<std::unique_ptr<lettering::Font>>& fonts);
+std::vector<lettering::Font*> sorted_by_marked_name(
+    const std::vector<std::unique_ptr<lettering::Font>>& fonts);
 
 }  // namespace velunda::gui

@@ -27,7 +27,9 @@ namespace velunda::gui {
 
 namespace {
 
-wxString wx_text(const std::string& s) { return wxString::FromUTF8(s); }
+wxString wx_text(const std::string& s) {
+  return wxString::FromUTF8(s);
+}
 
 double spaced_kerning(const lettering::Font& font, const std::string& previous, const std::string& name) {
   const auto& pairs = font.kerning_pairs();
@@ -46,14 +48,16 @@ double advance_part(const lettering::Font& font, const lettering::Glyph& glyph) 
 }  // namespace
 
 std::string outdated_glyph_list_message(const std::string& font_name) {
-  return format_text(_("The glyphlist for this font seems to be outdated.\n\nPlease update the glyph list for "
-                       "%s:\n* Open Extensions > Velunda > Font Management > Edit JSON\n* Select this font and "
-                       "apply."),
-                     {font_name});
+  return format_text(
+      _("The glyphlist for this font seems to be outdated.\n\nPlease update the glyph list for "
+        "%s:\n* Open Extensions > Velunda > Font Management > Edit JSON\n* Select this font and "
+        "apply."),
+      {font_name});
 }
 
 std::vector<SampleLine> font_sample_lines(const lettering::Font& font, const lettering::FontVariant& variant,
-                                          double scale, double max_width, std::vector<std::string>& messages) {
+                                          double scale, double max_width,
+                                          std::vector<std::string>& messages) {
   const std::vector<std::string> names = font.available_glyphs();
   std::map<std::string, int> counts;
   for (const std::string& name : names) ++counts[name];
@@ -122,8 +126,10 @@ void render_font_sample_lines(host::Element layer, const lettering::Font& font,
       lettering::place_glyph(group, glyph, x, y, "",
                              [&] { return std::to_string(n) + "-" + std::to_string(counter++); });
       double advance = glyph.width + glyph.min_x;
-      if (const auto own = font.horiz_adv_x(glyph.name)) advance = *own;
-      else if (const auto fallback = font.horiz_adv_x_default()) advance = *fallback;
+      if (const auto own = font.horiz_adv_x(glyph.name))
+        advance = *own;
+      else if (const auto fallback = font.horiz_adv_x_default())
+        advance = *fallback;
       x += advance - glyph.min_x;
       previous = &glyph;
     }
@@ -166,8 +172,8 @@ FontSampleFrame::FontSampleFrame(host::Element layer, std::vector<std::unique_pt
 
   auto* settings = new wxPanel(notebook, wxID_ANY);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  font_chooser_ = new wxBitmapComboBox(settings, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(800, -1), 0,
-                                       nullptr, wxCB_READONLY);
+  font_chooser_ = new wxBitmapComboBox(settings, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(800, -1),
+                                       0, nullptr, wxCB_READONLY);
   fill_font_chooser(font_chooser_, sorted_by_marked_name(fonts_));
   font_chooser_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { on_font_changed(); });
   sizer->Add(font_chooser_, 0, wxEXPAND | wxALL, 10);
@@ -178,13 +184,13 @@ FontSampleFrame::FontSampleFrame(host::Element layer, std::vector<std::unique_pt
                               wxCB_READONLY);
   grid->Add(direction_, 0);
   grid->Add(new wxStaticText(settings, wxID_ANY, wx_text(_("Scale (%)"))), 0, wxALIGN_CENTER_VERTICAL);
-  scale_ = new wxSpinCtrl(settings, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
-                          1000, 100);
+  scale_ = new wxSpinCtrl(settings, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                          wxSP_ARROW_KEYS, 0, 1000, 100);
   grid->Add(scale_, 0);
   grid->Add(new wxStaticText(settings, wxID_ANY, wx_text(_("Max. line width"))), 0, wxALIGN_CENTER_VERTICAL);
-  max_line_width_ = new wxSpinCtrl(settings, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                   wxSP_ARROW_KEYS, 0, 5000,
-                                   std::clamp(global_settings().get<int>("font_sampling_max_line_width", 180), 0, 5000));
+  max_line_width_ = new wxSpinCtrl(
+      settings, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, 5000,
+      std::clamp(global_settings().get<int>("font_sampling_max_line_width", 180), 0, 5000));
   grid->Add(max_line_width_, 0);
   grid->Add(new wxStaticText(settings, wxID_ANY, wx_text(_("Color sort"))), 0, wxALIGN_CENTER_VERTICAL);
   color_sort_ = new wxCheckBox(settings, wxID_ANY, wxEmptyString);
@@ -205,10 +211,11 @@ FontSampleFrame::FontSampleFrame(host::Element layer, std::vector<std::unique_pt
 
   auto* help = new wxPanel(notebook, wxID_ANY);
   auto* help_sizer = new wxBoxSizer(wxVERTICAL);
-  help_sizer->Add(new wxStaticText(help, wxID_ANY,
-                                   wx_text(_("    This extension helps font creators to generate an output of every "
-                                             "glyph from a selected font."))),
-                  0, wxALL, 10);
+  help_sizer->Add(
+      new wxStaticText(help, wxID_ANY,
+                       wx_text(_("    This extension helps font creators to generate an output of every "
+                                 "glyph from a selected font."))),
+      0, wxALL, 10);
   help_sizer->Add(new wxStaticText(help, wxID_ANY, wx_text(_("More information on our website:"))), 0,
                   wxLEFT | wxRIGHT, 10);
   help_sizer->Add(new wxHyperlinkCtrl(help, wxID_ANY, FONT_SAMPLING_URL, FONT_SAMPLING_URL), 0, wxALL, 10);
@@ -278,7 +285,9 @@ bool FontSampleFrame::apply() {
     // Leave the layer as it was, so that nothing half-drawn is written.
     for (host::Element child : layer_.child_list()) child.remove();
     layer_.set_transform(before);
-    show_error(this, format_text(_("The font \"%s\" cannot be read: %s"), {font_->marked_custom_font_name(), error.what()}),
+    show_error(this,
+               format_text(_("The font \"%s\" cannot be read: %s"),
+                           {font_->marked_custom_font_name(), error.what()}),
                "Velunda");
     return false;
   }

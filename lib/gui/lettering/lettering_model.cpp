@@ -108,7 +108,8 @@ std::pair<int, int> scale_limits(const lettering::Font& font) {
   return {std::min(low, high), std::max(low, high)};
 }
 
-LetteringModel::LetteringModel(std::vector<std::unique_ptr<lettering::Font>> fonts) : fonts_(std::move(fonts)) {
+LetteringModel::LetteringModel(std::vector<std::unique_ptr<lettering::Font>> fonts)
+    : fonts_(std::move(fonts)) {
   update_filter({});
   settings_ = lettering_defaults_from_user_settings();
 }
@@ -120,9 +121,10 @@ const std::vector<lettering::Font*>& LetteringModel::update_filter(const FontFil
   for (const auto& font : fonts_) {
     if (font_passes_filters(*font, filters, text)) filtered_.push_back(font.get());
   }
-  std::stable_sort(filtered_.begin(), filtered_.end(), [](const lettering::Font* a, const lettering::Font* b) {
-    return a->marked_custom_font_name() < b->marked_custom_font_name();
-  });
+  std::stable_sort(filtered_.begin(), filtered_.end(),
+                   [](const lettering::Font* a, const lettering::Font* b) {
+                     return a->marked_custom_font_name() < b->marked_custom_font_name();
+                   });
   if (font_ != nullptr && std::find(filtered_.begin(), filtered_.end(), font_) == filtered_.end() &&
       !filtered_.empty()) {
     font_ = nullptr;
@@ -188,7 +190,9 @@ std::optional<std::string> LetteringModel::load_settings(host::Element group) {
   return id;
 }
 
-std::string LetteringModel::text() const { return setting_or<std::string>(settings_, "text", ""); }
+std::string LetteringModel::text() const {
+  return setting_or<std::string>(settings_, "text", "");
+}
 
 nlohmann::json LetteringModel::preset_data() const {
   nlohmann::json data = settings_;
@@ -222,7 +226,8 @@ host::Element rebuild_lettering(host::Element group, lettering::Font& font, cons
   return destination;
 }
 
-std::optional<StitchPlan> stitch_nodes_below(host::Element group, double collapse_len_mm, double min_stitch_len_mm) {
+std::optional<StitchPlan> stitch_nodes_below(host::Element group, double collapse_len_mm,
+                                             double min_stitch_len_mm) {
   ElementList elements = nodes_to_elements(iterate_nodes(group));
   std::vector<StitchGroup> groups;
   for (std::size_t i = 0; i < elements.size(); ++i) {

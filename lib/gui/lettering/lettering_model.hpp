@@ -38,9 +38,9 @@ std::string destination_label(const std::string& font_name, int scale_percent);
 
 // The three parts of the size line under the description.
 struct FontSizeLine {
-  std::string height;       // "10.0mm"
-  std::string scale_range;  // "60% - 300%"
-  std::string height_range; // " (6.00mm - 30.00mm)"
+  std::string height;        // "10.0mm"
+  std::string scale_range;   // "60% - 300%"
+  std::string height_range;  // " (6.00mm - 30.00mm)"
 };
 FontSizeLine font_size_line(const lettering::Font& font);
 
@@ -105,6 +105,7 @@ host::Element rebuild_lettering(host::Element group, lettering::Font& font, cons
 
 // Stitches the embroiderable nodes below `group` in order, checking the
 // stop flag before each element; absent when they give no stitches.
-std::optional<StitchPlan> stitch_nodes_below(host::Element group, double collapse_len_mm, double min_stitch_len_mm);
+std::optional<StitchPlan> stitch_nodes_below(host::Element group, double collapse_len_mm,
+                                             double min_stitch_len_mm);
 
 }  // namespace velunda::gui

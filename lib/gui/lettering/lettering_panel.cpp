@@ -22,7 +22,9 @@ namespace velunda::gui {
 
 namespace {
 
-wxString wx_text(const std::string& s) { return wxString::FromUTF8(s); }
+wxString wx_text(const std::string& s) {
+  return wxString::FromUTF8(s);
+}
 
 template <class T>
 T setting_or(const nlohmann::json& settings, const char* key, T fallback) {
@@ -77,8 +79,9 @@ LetteringPanel::LetteringPanel(wxWindow* parent, SimulatorPanel* simulator, Setu
   sizer->Add(buttons, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
   SetSizer(sizer);
 
-  renderer_ = std::make_unique<PreviewRenderer>([this] { return render_stitch_plan(); },
-                                                [this](StitchPlan plan) { on_stitch_plan_rendered(std::move(plan)); });
+  renderer_ = std::make_unique<PreviewRenderer>(
+      [this] { return render_stitch_plan(); },
+      [this](StitchPlan plan) { on_stitch_plan_rendered(std::move(plan)); });
 
   // Ctrl+Enter applies and Escape cancels from anywhere in the form (Enter
   // alone starts a new line of text).
@@ -103,8 +106,9 @@ LetteringPanel::LetteringPanel(wxWindow* parent, SimulatorPanel* simulator, Setu
   select_initial_font(missing_font);
   if (model_.all_fonts().empty()) {
     description_->SetForegroundColour(wxColour(255, 0, 0));
-    description_->SetLabel(wx_text(_("No embroidery font was found. Please install a font or choose the custom font "
-                                     "directory (Font Management).")));
+    description_->SetLabel(
+        wx_text(_("No embroidery font was found. Please install a font or choose the custom font "
+                  "directory (Font Management).")));
     apply_button_->Disable();
   }
   Layout();
@@ -139,9 +143,10 @@ wxWindow* LetteringPanel::make_options_page(wxWindow* parent) {
   filter_sizer->Add(glyph_filter_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   wxArrayString categories;
   categories.Add("---");
-  for (const lettering::FontCategory& category : lettering::font_categories()) categories.Add(wx_text(category.name));
-  category_filter_ = new wxComboBox(filter_box_, wxID_ANY, "---", wxDefaultPosition, wxDefaultSize, categories,
-                                    wxCB_READONLY);
+  for (const lettering::FontCategory& category : lettering::font_categories())
+    categories.Add(wx_text(category.name));
+  category_filter_ = new wxComboBox(filter_box_, wxID_ANY, "---", wxDefaultPosition, wxDefaultSize,
+                                    categories, wxCB_READONLY);
   category_filter_->SetToolTip(wx_text(_("Filter fonts by category.")));
   filter_sizer->Add(category_filter_, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   sizer->Add(filter_sizer, 0, wxEXPAND | wxALL, 5);
@@ -152,8 +157,8 @@ wxWindow* LetteringPanel::make_options_page(wxWindow* parent) {
   // Font.
   auto* font_sizer = new wxStaticBoxSizer(wxVERTICAL, page, wx_text(_("Font")));
   wxWindow* font_box = font_sizer->GetStaticBox();
-  font_chooser_ = new wxBitmapComboBox(font_box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(400, -1), 0,
-                                       nullptr, wxCB_READONLY);
+  font_chooser_ = new wxBitmapComboBox(font_box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(400, -1),
+                                       0, nullptr, wxCB_READONLY);
   font_chooser_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { on_font_changed(); });
   font_sizer->Add(font_chooser_, 0, wxEXPAND | wxALL, 5);
   description_ = new wxStaticText(font_box, wxID_ANY, wxEmptyString);
@@ -174,11 +179,13 @@ wxWindow* LetteringPanel::make_options_page(wxWindow* parent) {
   auto* grid = new wxFlexGridSizer(2, 5, 10);
   auto add_row = [&](const std::string& label, wxWindow* control, wxSizer* holder = nullptr) {
     grid->Add(new wxStaticText(options_box, wxID_ANY, wx_text(label)), 0, wxALIGN_CENTER_VERTICAL);
-    if (holder) grid->Add(holder, 0, wxALIGN_CENTER_VERTICAL);
-    else grid->Add(control, 0, wxALIGN_CENTER_VERTICAL);
+    if (holder)
+      grid->Add(holder, 0, wxALIGN_CENTER_VERTICAL);
+    else
+      grid->Add(control, 0, wxALIGN_CENTER_VERTICAL);
   };
-  scale_ = new wxSpinCtrl(options_box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
-                          1000, 100);
+  scale_ = new wxSpinCtrl(options_box, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                          wxSP_ARROW_KEYS, 1, 1000, 100);
   auto* scale_holder = new wxBoxSizer(wxHORIZONTAL);
   scale_holder->Add(scale_, 0, wxALIGN_CENTER_VERTICAL);
   scale_holder->Add(new wxStaticText(options_box, wxID_ANY, "%"), 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 3);
@@ -199,7 +206,8 @@ wxWindow* LetteringPanel::make_options_page(wxWindow* parent) {
     for (const char* label : labels) items.Add(wx_text(_(label)));
     return new wxChoice(options_box, wxID_ANY, wxDefaultPosition, wxDefaultSize, items);
   };
-  align_text_ = choice({N_("Left"), N_("Center"), N_("Right"), N_("Block (default)"), N_("Block (letterspacing)")});
+  align_text_ =
+      choice({N_("Left"), N_("Center"), N_("Right"), N_("Block (default)"), N_("Block (letterspacing)")});
   add_row(_("Align Text"), align_text_);
   color_sort_ = choice({N_("Off"), N_("Whole text"), N_("Line"), N_("Word")});
   color_sort_->SetToolTip(wx_text(_("Sort multicolor fonts. Unifies tartan patterns.")));
@@ -241,8 +249,8 @@ wxWindow* LetteringPanel::make_options_page(wxWindow* parent) {
 
   // Text.
   auto* text_sizer = new wxStaticBoxSizer(wxVERTICAL, page, wx_text(_("Text")));
-  text_ = new wxTextCtrl(text_sizer->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, 150),
-                         wxTE_MULTILINE | wxTE_DONTWRAP);
+  text_ = new wxTextCtrl(text_sizer->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition,
+                         wxSize(-1, 150), wxTE_MULTILINE | wxTE_DONTWRAP);
   text_sizer->Add(text_, 1, wxEXPAND | wxALL, 5);
   sizer->Add(text_sizer, 1, wxEXPAND | wxALL, 5);
   text_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { on_text_changed(); });
@@ -256,18 +264,22 @@ wxWindow* LetteringPanel::make_help_page(wxWindow* parent) {
   auto* page = new wxPanel(parent, wxID_ANY);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(new wxStaticText(page, wxID_ANY, wx_text(_("Add text to your design."))), 0, wxALL, 8);
-  sizer->Add(new wxHyperlinkCtrl(page, wxID_ANY, LETTERING_URL, LETTERING_URL), 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
-  sizer->Add(new wxStaticText(page, wxID_ANY,
-                              wx_text(_("A font library with full description and embroidered examples can be "
-                                        "found on our website:"))),
-             0, wxALL, 8);
+  sizer->Add(new wxHyperlinkCtrl(page, wxID_ANY, LETTERING_URL, LETTERING_URL), 0,
+             wxLEFT | wxRIGHT | wxBOTTOM, 8);
+  sizer->Add(
+      new wxStaticText(page, wxID_ANY,
+                       wx_text(_("A font library with full description and embroidered examples can be "
+                                 "found on our website:"))),
+      0, wxALL, 8);
   sizer->Add(new wxHyperlinkCtrl(page, wxID_ANY, FONT_LIBRARY_URL, FONT_LIBRARY_URL), 0,
              wxLEFT | wxRIGHT | wxBOTTOM, 8);
   page->SetSizer(sizer);
   return page;
 }
 
-void LetteringPanel::fill_font_chooser() { gui::fill_font_chooser(font_chooser_, model_.filtered_fonts()); }
+void LetteringPanel::fill_font_chooser() {
+  gui::fill_font_chooser(font_chooser_, model_.filtered_fonts());
+}
 
 void LetteringPanel::show_settings() {
   showing_ = true;
@@ -297,7 +309,8 @@ void LetteringPanel::select_initial_font(const std::optional<std::string>& missi
 }
 
 void LetteringPanel::on_font_changed() {
-  lettering::Font* font = model_.choose_font(model_.font_by_marked_name(font_chooser_->GetValue().utf8_string()));
+  lettering::Font* font =
+      model_.choose_font(model_.font_by_marked_name(font_chooser_->GetValue().utf8_string()));
   if (font == nullptr) return;
   if (font_chooser_->GetValue().utf8_string() != font->marked_custom_font_name()) {
     font_chooser_->SetStringSelection(wx_text(font->marked_custom_font_name()));
@@ -338,7 +351,8 @@ void LetteringPanel::update_description() {
   }
   if (!has_variant) {
     description_->SetForegroundColour(wxColour(255, 0, 0));
-    description_->SetLabel(wx_text(_("This font has no available font variant. Please update or remove the font.")));
+    description_->SetLabel(
+        wx_text(_("This font has no available font variant. Please update or remove the font.")));
   } else {
     description_->SetForegroundColour(GetForegroundColour());
     description_->SetLabel(wx_text(font->description()));
@@ -381,7 +395,8 @@ void LetteringPanel::on_filter_changed() {
   filter_box_->Refresh();
   fill_font_chooser();
   lettering::Font* chosen = previous;
-  if (chosen == nullptr || std::find(fonts.begin(), fonts.end(), chosen) == fonts.end()) chosen = model_.default_font();
+  if (chosen == nullptr || std::find(fonts.begin(), fonts.end(), chosen) == fonts.end())
+    chosen = model_.default_font();
   font_chooser_->SetStringSelection(wx_text(chosen->marked_custom_font_name()));
   if (chosen != previous) {
     on_font_changed();

@@ -1,11 +1,12 @@
 // lettering_along_path: a lettering group placed along a selected path, and
 // the refusals that leave the document as it was.
+#include "extensions/lettering_along_path.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "export_test_support.hpp"
-#include "extensions/lettering_along_path.hpp"
 #include "host/document.hpp"
 #include "lettering/letter_groups.hpp"
 
@@ -27,7 +28,8 @@ testing::RunResult along(const std::vector<std::string>& ids, const std::string&
 // The glyphs' left edges in document coordinates, in order.
 std::vector<host::BoundingBox> glyph_boxes(host::Document& document) {
   std::vector<host::BoundingBox> boxes;
-  for (host::Element glyph : lettering::marked_descendants(document.get_element_by_id("lettering"), "glyph")) {
+  for (host::Element glyph :
+       lettering::marked_descendants(document.get_element_by_id("lettering"), "glyph")) {
     boxes.push_back(glyph.bounding_box());
   }
   return boxes;

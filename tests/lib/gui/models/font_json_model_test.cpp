@@ -50,13 +50,18 @@ TEST(FontJsonHelpers, LegacyKerningAndCombineIndices) {
   EXPECT_EQ(convert_legacy_kerning({{"AV", 2}, {"X", 1}, {"Ǆab", 4}}),
             (std::map<std::string, double>{{"A V", 2}, {"Ǆ a", 4}}));
   // Spaced keys anywhere: nothing is converted.
-  EXPECT_EQ(convert_legacy_kerning({{"A V", 2}, {"VA", 1}}), (std::map<std::string, double>{{"A V", 2}, {"VA", 1}}));
+  EXPECT_EQ(convert_legacy_kerning({{"A V", 2}, {"VA", 1}}),
+            (std::map<std::string, double>{{"A V", 2}, {"VA", 1}}));
   struct Case {
     std::string text;
     std::optional<std::vector<int>> expected;
   };
-  const Case cases[] = {{"1, 2,3", std::vector<int>{1, 2, 3}}, {"", std::vector<int>{}}, {"  ", std::vector<int>{}},
-                        {"1, x", std::nullopt},                {"1,,2", std::nullopt},   {"1.5", std::nullopt}};
+  const Case cases[] = {{"1, 2,3", std::vector<int>{1, 2, 3}},
+                        {"", std::vector<int>{}},
+                        {"  ", std::vector<int>{}},
+                        {"1, x", std::nullopt},
+                        {"1,,2", std::nullopt},
+                        {"1.5", std::nullopt}};
   for (const Case& c : cases) EXPECT_EQ(parse_combine_indices(c.text), c.expected) << c.text;
 }
 

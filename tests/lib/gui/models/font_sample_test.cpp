@@ -41,7 +41,8 @@ class FontSampleTest : public ::testing::Test {
     fs::create_directories(path);
     fs::copy_file(TEST_FONT / "→.svg", path / "→.svg", fs::copy_options::overwrite_existing);
     std::ofstream(path / "font.json") << R"({"name": "Sample", "leading": 100, "horiz_adv_x_space": 20,
-                                            "glyphs": )" + glyphs + "}";
+                                            "glyphs": )" +
+                                             glyphs + "}";
     auto result = std::make_unique<lettering::Font>(path, false);
     result->load_variants();
     return result;
@@ -114,7 +115,8 @@ TEST_F(FontSampleTest, ApplyScalesTheLayerAndRemembersTheLineWidth) {
   EXPECT_EQ(global_settings().get<int>("font_sampling_max_line_width", 0), 90);
   // Every listed glyph is there once, over several lines, even "f", "fi"
   // and "ffi" one after the other.
-  EXPECT_EQ(lettering::marked_descendants(layer, "glyph").size(), 15u) << ::testing::PrintToString(glyph_labels(layer));
+  EXPECT_EQ(lettering::marked_descendants(layer, "glyph").size(), 15u)
+      << ::testing::PrintToString(glyph_labels(layer));
   EXPECT_GT(layer.child_list().size(), 1u);
 }
 

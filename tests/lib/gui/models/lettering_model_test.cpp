@@ -64,8 +64,12 @@ std::vector<std::string> names(const std::vector<lettering::Font*>& fonts) {
 
 TEST_F(LetteringModelTest, FiltersBySizeGlyphsAndCategory) {
   LetteringModel model = model_of({
-      font("zeta", R"({"name": "Zeta", "size": 10, "min_scale": 1.0, "max_scale": 1.5, "keywords": ["serif"], "glyphs": ["A", "V"]})"),
-      font("alpha", R"({"name": "Alpha", "size": 5, "min_scale": 0.5, "max_scale": 2.0, "keywords": ["script"], "glyphs": ["A", "V"]})"),
+      font(
+          "zeta",
+          R"({"name": "Zeta", "size": 10, "min_scale": 1.0, "max_scale": 1.5, "keywords": ["serif"], "glyphs": ["A", "V"]})"),
+      font(
+          "alpha",
+          R"({"name": "Alpha", "size": 5, "min_scale": 0.5, "max_scale": 2.0, "keywords": ["script"], "glyphs": ["A", "V"]})"),
   });
   // Sorted by name, whatever the folder order.
   EXPECT_EQ(names(model.filtered_fonts()), (std::vector<std::string>{"Alpha", "Zeta"}));
@@ -90,7 +94,8 @@ TEST_F(LetteringModelTest, FiltersBySizeGlyphsAndCategory) {
 }
 
 TEST_F(LetteringModelTest, SizeFilterSetsTheScale) {
-  LetteringModel model = model_of({font("f", R"({"name": "F", "size": 10, "min_scale": 1.0, "max_scale": 1.5})")});
+  LetteringModel model =
+      model_of({font("f", R"({"name": "F", "size": 10, "min_scale": 1.0, "max_scale": 1.5})")});
   model.update_filter({12, false, ""});
   lettering::Font* chosen = model.choose_font(nullptr);
   ASSERT_NE(chosen, nullptr);
@@ -101,7 +106,8 @@ TEST_F(LetteringModelTest, SizeFilterSetsTheScale) {
 }
 
 TEST_F(LetteringModelTest, ScaleLimitsAndSizeLineAvoidRoundingDown) {
-  LetteringModel model = model_of({font("f", R"({"name": "F", "size": 12, "min_scale": 0.7, "max_scale": 2.3})")});
+  LetteringModel model =
+      model_of({font("f", R"({"name": "F", "size": 12, "min_scale": 0.7, "max_scale": 2.3})")});
   const lettering::Font& f = *model.filtered_fonts().front();
   EXPECT_EQ(scale_limits(f), (std::pair<int, int>{70, 230}));
   const FontSizeLine line = font_size_line(f);
@@ -135,7 +141,8 @@ TEST_F(LetteringModelTest, SettingsFromBase64UserDefaultsAndMissingFonts) {
   EXPECT_EQ(model.settings()["use_trim_symbols"], true);
 
   // {"text": "Hi", "font": "gone", "scale": 80, "extra": 1} in Base64, as older documents keep it.
-  group.set("velunda:lettering", "eyJ0ZXh0IjogIkhpIiwgImZvbnQiOiAiZ29uZSIsICJzY2FsZSI6IDgwLCAiZXh0cmEiOiAxfQ==");
+  group.set("velunda:lettering",
+            "eyJ0ZXh0IjogIkhpIiwgImZvbnQiOiAiZ29uZSIsICJzY2FsZSI6IDgwLCAiZXh0cmEiOiAxfQ==");
   EXPECT_EQ(model.load_settings(group), std::optional<std::string>("gone"));
   EXPECT_EQ(model.text(), "Hi");
   EXPECT_EQ(model.settings()["scale"], 80);

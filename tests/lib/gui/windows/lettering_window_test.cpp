@@ -32,7 +32,8 @@ const std::string FIXTURE = std::string(VELUNDA_TEST_DIR) + "/fixtures/lettering
 template <class Window>
 Window* find_window() {
   for (wxWindow* window : wxTopLevelWindows) {
-    if (auto* found = dynamic_cast<Window*>(window); found != nullptr && !found->IsBeingDeleted()) return found;
+    if (auto* found = dynamic_cast<Window*>(window); found != nullptr && !found->IsBeingDeleted())
+      return found;
   }
   return nullptr;
 }
@@ -40,7 +41,8 @@ Window* find_window() {
 class LetteringWindowTest : public testing::WindowTest {
  protected:
   // Runs the command; `drive` gets the window's panel once it is open.
-  std::string run_lettering(const std::vector<std::string>& ids, const std::function<void(LetteringPanel&)>& drive) {
+  std::string run_lettering(const std::vector<std::string>& ids,
+                            const std::function<void(LetteringPanel&)>& drive) {
     call_later(nullptr, 400, [&] {
       auto* window = find_window<SplitSimulatorWindow>();
       ASSERT_NE(window, nullptr);
@@ -83,7 +85,8 @@ class LetteringWindowTest : public testing::WindowTest {
   }
 
   static bool wait_for_preview(LetteringPanel& panel, std::uint64_t after) {
-    return wait_for([&] { return panel.renderer() && panel.renderer()->finished_renderings() > after; }, 10000);
+    return wait_for([&] { return panel.renderer() && panel.renderer()->finished_renderings() > after; },
+                    10000);
   }
 
   static std::vector<std::string> chooser_items(LetteringPanel& panel) {
@@ -211,7 +214,8 @@ TEST_F(LetteringWindowTest, CancelWritesNothingEvenAfterAPreview) {
 
 TEST_F(LetteringWindowTest, MissingFontIsReplacedAfterTellingTheUser) {
   std::vector<std::string> messages;
-  MessageBoxCapture capture([&](const std::string& message, const std::string&) { messages.push_back(message); });
+  MessageBoxCapture capture(
+      [&](const std::string& message, const std::string&) { messages.push_back(message); });
   const std::string out = run_lettering({"lost_glyph"}, [&](LetteringPanel& panel) {
     EXPECT_EQ(panel.text_editor()->GetValue(), "Lost");
     EXPECT_FALSE(panel.font_chooser()->GetValue().empty());
@@ -220,7 +224,8 @@ TEST_F(LetteringWindowTest, MissingFontIsReplacedAfterTellingTheUser) {
   });
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0],
-            "This text was created using the font \"no_such_font\", but Velunda can't find that font.  A default font "
+            "This text was created using the font \"no_such_font\", but Velunda can't find that font.  A "
+            "default font "
             "will be substituted.");
   EXPECT_TRUE(out.empty());
 }
@@ -262,12 +267,14 @@ TEST_F(LetteringWindowTest, FontFolderThatDisappearsIsReportedAndNothingIsApplie
   fs::copy(fs::path(VELUNDA_SOURCE_DIR) / "fonts/velunda_sans_running", fonts / "vanishing");
   lettering::set_custom_font_dir(fonts.string());
   std::vector<std::string> messages;
-  MessageBoxCapture capture([&](const std::string& message, const std::string&) { messages.push_back(message); });
+  MessageBoxCapture capture(
+      [&](const std::string& message, const std::string&) { messages.push_back(message); });
   bool applied = true;
   const std::string out = run_lettering({}, [&](LetteringPanel& panel) {
     std::string vanishing;
     for (const std::string& item : chooser_items(panel)) {
-      if (item != "Velunda Sans Running" && item.find("Velunda Sans Running") != std::string::npos) vanishing = item;
+      if (item != "Velunda Sans Running" && item.find("Velunda Sans Running") != std::string::npos)
+        vanishing = item;
     }
     ASSERT_FALSE(vanishing.empty());
     panel.text_editor()->SetValue("Gone");
@@ -342,7 +349,8 @@ TEST_F(LetteringWindowTest, EditJsonTunesKerningAndWritesFontJson) {
     ASSERT_NE(panel, nullptr);
     wxBitmapComboBox* chooser = panel->font_chooser();
     for (unsigned i = 0; i < chooser->GetCount(); ++i) {
-      if (chooser->GetString(i).utf8_string().find("Test Font") != std::string::npos) chooser->SetSelection(static_cast<int>(i));
+      if (chooser->GetString(i).utf8_string().find("Test Font") != std::string::npos)
+        chooser->SetSelection(static_cast<int>(i));
     }
     panel->on_font_changed();
     ASSERT_NE(panel->model(), nullptr);
@@ -380,7 +388,8 @@ TEST_F(LetteringWindowTest, EditJsonTunesKerningAndWritesFontJson) {
   // The document goes back without the preview layer.
   if (!out.str().empty()) {
     auto document = host::Document::load_string(out.str());
-    EXPECT_EQ(document->root().child_list().size(), host::Document::load_file(FIXTURE)->root().child_list().size());
+    EXPECT_EQ(document->root().child_list().size(),
+              host::Document::load_file(FIXTURE)->root().child_list().size());
   }
 }
 
