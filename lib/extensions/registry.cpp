@@ -26,7 +26,11 @@
 #include "extensions/jump_to_trim.hpp"
 #include "extensions/knockdown_fill.hpp"
 #include "extensions/layer_commands.hpp"
+#include "extensions/lettering.hpp"
+#include "extensions/lettering_along_path.hpp"
 #include "extensions/lettering_custom_font_dir.hpp"
+#include "extensions/lettering_edit_json.hpp"
+#include "extensions/lettering_font_sample.hpp"
 #include "extensions/lettering_force_lock_stitches.hpp"
 #include "extensions/lettering_generate_json.hpp"
 #include "extensions/lettering_remove_kerning.hpp"
@@ -93,7 +97,11 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<JumpToTrim>(),
         command_entry<KnockdownFill>(),
         command_entry<LayerCommands>(),
+        command_entry<Lettering>(),
+        command_entry<LetteringAlongPath>(),
         command_entry<LetteringCustomFontDir>(),
+        command_entry<LetteringEditJson>(),
+        command_entry<LetteringFontSample>(),
         command_entry<LetteringForceLockStitches>(),
         command_entry<LetteringGenerateJson>(),
         command_entry<LetteringRemoveKerning>(),

@@ -11,6 +11,7 @@
 #include "i18n.hpp"
 #include "lettering/auto_satin_hook.hpp"
 #include "lettering/font.hpp"
+#include "lettering/glyph_placement.hpp"
 #include "lettering/letter_groups.hpp"
 #include "lettering/unicode.hpp"
 #include "marker.hpp"
@@ -171,54 +172,12 @@ class TextRenderer {
   std::string random_suffix() { return std::to_string(std::uniform_int_distribution<int>(0, 9999)(random_)); }
 
   void place_glyph(host::Element word_group, const Glyph& glyph, const Glyph* previous, const std::string& extension) {
-    host::Document& document = host::Document::of(destination_);
-    host::Element copy = word_group.append(document.import_element(glyph.node.get()));
     if (previous != nullptr) pen_x_ += glyph.min_x - font_.kerning(previous->name, glyph.name);
-    copy.set("transform", translate_text(pen_x_, pen_y_));
+    lettering::place_glyph(word_group, glyph, pen_x_, pen_y_, extension, [this] { return random_suffix(); });
     double advance = glyph.width + glyph.min_x;
     if (const auto a = font_.horiz_adv_x(glyph.name)) advance = *a;
     else if (const auto d = font_.horiz_adv_x_default()) advance = *d;
     pen_x_ += advance - glyph.min_x;
-
-    std::unordered_map<std::string, host::Element> by_id;
-    for (host::Element node : copy.descendants()) {
-      if (auto id = node.id()) by_id.emplace(*id, node);
-    }
-    std::unordered_map<std::string, bool> renamed;
-    for (const auto& [element_id, pairs] : glyph.commands) {
-      const auto element = by_id.find(element_id);
-      if (element == by_id.end()) continue;
-      const std::string new_element_id = element_id + "-" + extension + "-" + random_suffix();
-      element->second.set_id(new_element_id);
-      renamed[element_id] = true;
-      for (const auto& [connector_id, symbol_id] : pairs) {
-        const auto connector = by_id.find(connector_id);
-        const auto symbol = by_id.find(symbol_id);
-        if (connector == by_id.end() || symbol == by_id.end()) continue;
-        const std::string new_symbol_id = symbol_id + "-" + extension + "-" + random_suffix();
-        symbol->second.set_id(new_symbol_id);
-        renamed[symbol_id] = true;
-        connector->second.set(CONNECTION_END, "#" + new_element_id);
-        connector->second.set(CONNECTION_START, "#" + new_symbol_id);
-      }
-    }
-    for (const auto& [node_id, clip] : glyph.clips) {
-      const auto node = by_id.find(node_id);
-      if (node == by_id.end()) continue;
-      const std::string clip_id = clip.get_id();
-      host::Element defs = document.defs();
-      bool present = false;
-      for (host::Element d : defs.children()) present = present || d.id() == clip_id;
-      if (!present) defs.append(document.import_element(clip));
-      node->second.set("clip-path", "url(#" + clip_id + ")");
-    }
-    // Copies of one glyph must not share ids: every other id gets the
-    // placement's extension, keeping its descriptive prefix.
-    for (auto& [id, node] : by_id) {
-      if (!renamed.count(id)) node.set_id(id + "-" + extension);
-    }
-    copy.set_id("glyph");
-    copy.set(LETTER_GROUP, "glyph");
   }
 
   void block_align(double widest) {

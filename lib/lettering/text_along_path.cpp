@@ -45,6 +45,20 @@ std::vector<Point> offset_line(const std::vector<Point>& line, double distance) 
   }
 }
 
+// The direction of the segment of `line` at `distance` (clamped to the
+// line), for glyphs too narrow to span two distinct points.
+Point segment_direction(const std::vector<Point>& line, double distance) {
+  Point direction{1, 0};
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const double segment = std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+    if (segment <= 0) continue;
+    direction = {line[i].x - line[i - 1].x, line[i].y - line[i - 1].y};
+    if (distance <= segment) break;
+    distance -= segment;
+  }
+  return direction;
+}
+
 }  // namespace
 
 double polyline_length(const std::vector<Point>& line) {
@@ -155,9 +169,14 @@ void TextAlongPath::place_line(host::Element line_group, const std::vector<Point
       const double x0 = local.left();
       const double width = box.width() * document_scale;
       if (previous) distance += (box.left() - previous->right()) * document_scale + extra;
+      if (distance < -1e-6 || distance + width > length + 1e-6) ++glyphs_off_path_;
       const Point p1 = point_along(path_line, distance);
       const Point p2 = point_along(path_line, distance + width);
-      double angle = std::fmod(std::atan2(p2.y - p1.y, p2.x - p1.x) * 180.0 / M_PI, 360.0);
+      // A glyph without width (an l drawn as one line) would otherwise stay
+      // upright wherever the path turns.
+      Point direction{p2.x - p1.x, p2.y - p1.y};
+      if (std::hypot(direction.x, direction.y) < 1e-9) direction = segment_direction(path_line, distance);
+      double angle = std::fmod(std::atan2(direction.y, direction.x) * 180.0 / M_PI, 360.0);
       if (angle < 0) angle += 360.0;
       const host::Transform placed = correction_transform(glyph) * host::Transform::rotate(angle, p1.x, p1.y) *
                                      host::Transform::translate(p1.x - x0, p1.y - baseline) * glyph.transform() *

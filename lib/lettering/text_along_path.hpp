@@ -20,12 +20,17 @@ class TextAlongPath {
  public:
   TextAlongPath(host::Element lettering_group, host::Element path, std::string text_position);
 
+  // The glyphs that reach before the path's start or past its end (they
+  // are clamped to its first or last point).
+  std::size_t glyphs_off_path() const { return glyphs_off_path_; }
+
  private:
   void place_line(host::Element line_group, const std::vector<Point>& path_line);
 
   std::string text_position_;
   double font_scale_ = 1.0;
   bool rtl_ = false;
+  std::size_t glyphs_off_path_ = 0;
 };
 
 // The point at distance `distance` along the polyline, clamped to its ends.

@@ -1,0 +1,90 @@
+#include "extensions/lettering.hpp"
+
+#include <algorithm>
+
+#include "gui/colors.hpp"
+#include "gui/lettering/lettering_panel.hpp"
+#include "gui/message_window.hpp"
+#include "gui/split_simulator_window.hpp"
+#include "gui/window_command.hpp"
+#include "i18n.hpp"
+#include "lettering/lettering_settings.hpp"
+#include "svg/tags.hpp"
+#include "svg/transforms.hpp"
+#include "threads/thread_color.hpp"
+
+namespace velunda {
+
+namespace {
+
+bool is_lettering_group(host::Element node) {
+  return node && node.is(host::Tag::Group) && node.has(lettering::LETTERING_SETTINGS_ATTRIBUTE);
+}
+
+}  // namespace
+
+std::vector<host::Element> selected_lettering_groups(const host::Document& document) {
+  std::vector<host::Element> groups;
+  auto add = [&](host::Element group) {
+    if (std::find(groups.begin(), groups.end(), group) == groups.end()) groups.push_back(group);
+  };
+  for (host::Element node : document.selection()) {
+    if (is_lettering_group(node)) add(node);
+    for (host::Element ancestor : node.ancestors()) {
+      if (is_lettering_group(ancestor)) add(ancestor);
+    }
+  }
+  return groups;
+}
+
+host::Element create_lettering_group(host::Element layer) {
+  register_velunda_namespace();
+  host::Element group = layer.add_child("svg:g");
+  group.set_label(_("Velunda Lettering"));
+  const std::string transform = get_correction_transform(group, true);
+  if (!transform.empty()) group.set("transform", transform);
+  return group;
+}
+
+Lettering::Lettering() {
+  // Inkscape's menu entry passes it; the command has no use for it.
+  arg_parser.add_boolean("trim", false).hidden();
+}
+
+void Lettering::effect() {
+  host::Element group;
+  const std::vector<host::Element> groups = selected_lettering_groups(*document);
+  if (groups.size() > 1) {
+    gui::show_abort_message(_("Please select only one block of text."), std::string(gui::LETTERING_URL));
+    skip_output();
+    throw SystemExit(1);
+  }
+  group = groups.empty() ? create_lettering_group(get_current_layer()) : groups.front();
+
+  VelundaMetadata metadata = get_velunda_metadata();
+  gui::LetteringPanel::Setup setup;
+  setup.group = group;
+  setup.collapse_len_mm = metadata.get<double>("collapse_len_mm", 3.0);
+  setup.min_stitch_len_mm = metadata.get<double>("min_stitch_len_mm", 0.1);
+  gui::WindowOutcome outcome;
+  setup.applied = [&outcome] { outcome.applied = true; };
+
+  wxColour background = *wxWHITE;
+  try {
+    background = gui::to_wx_colour(ThreadColor(get_pagecolor(document->named_view())));
+  } catch (const std::exception&) {
+  }
+  gui::run_window_command(
+      *this,
+      [&]() -> wxTopLevelWindow* {
+        return new gui::SplitSimulatorWindow(
+            nullptr, _("Velunda Lettering"),
+            [&](wxWindow* parent, gui::SimulatorPanel* simulator) -> wxWindow* {
+              return new gui::LetteringPanel(parent, simulator, setup, lettering::get_font_list(false));
+            },
+            1.0, background);
+      },
+      outcome);
+}
+
+}  // namespace velunda
