@@ -7,8 +7,11 @@
 #include "extensions/auto_satin.hpp"
 #include "extensions/batch_lettering.hpp"
 #include "extensions/break_apart.hpp"
+#include "extensions/cleanup.hpp"
 #include "extensions/commands_scale_symbols.hpp"
 #include "extensions/cutwork_segmentation.hpp"
+#include "extensions/density_map.hpp"
+#include "extensions/display_stacking_order.hpp"
 #include "extensions/duplicate_params.hpp"
 #include "extensions/element_info.hpp"
 #include "extensions/fill_to_stroke.hpp"
@@ -30,6 +33,7 @@
 #include "extensions/output.hpp"
 #include "extensions/png_realistic.hpp"
 #include "extensions/png_simple.hpp"
+#include "extensions/remove_embroidery_settings.hpp"
 #include "extensions/reorder.hpp"
 #include "extensions/selection_to_marker.hpp"
 #include "extensions/simulator.hpp"
@@ -48,8 +52,11 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<AutoSatin>(),
         command_entry<BatchLettering>(),
         command_entry<BreakApart>(),
+        command_entry<Cleanup>(),
         command_entry<CommandsScaleSymbols>(),
         command_entry<CutworkSegmentation>(),
+        command_entry<DensityMap>(),
+        command_entry<DisplayStackingOrder>(),
         command_entry<DuplicateParams>(),
         command_entry<ElementInfo>(),
         command_entry<FillToStroke>(),
@@ -71,6 +78,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Output>(),
         command_entry<PngRealistic>(),
         command_entry<PngSimple>(),
+        command_entry<RemoveEmbroiderySettings>(),
         command_entry<Reorder>(),
         command_entry<SelectionToAnchorLine>(),
         command_entry<SelectionToGuideLine>(),
