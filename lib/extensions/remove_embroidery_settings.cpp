@@ -104,7 +104,11 @@ void RemoveEmbroiderySettings::effect() {
 bool RemoveEmbroiderySettings::remove_params(const std::string& which) {
   std::vector<host::Element> nodes;
   if (document->selection().empty()) {
-    nodes = document->xpath("//svg:path|//svg:circle|//svg:rect|//svg:ellipse");
+    // Every shape the program may stitch, clones included; groups keep
+    // theirs unless selected (lettering keeps its settings on its group).
+    for (host::Element e : document->xpath("//svg:*")) {
+      if (e.is_shape() || e.is(host::Tag::Use)) nodes.push_back(e);
+    }
   } else {
     nodes = document->selection().elements();
   }
