@@ -1,6 +1,7 @@
 #include "extensions/density_map.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <unordered_set>
 
@@ -29,6 +30,10 @@ constexpr LevelGroup LEVEL_GROUPS[] = {
 };
 
 constexpr double DIMMED_OPACITY = 0.4;
+
+// A thousandth of a pixel is far below what a dot can show, and short
+// numbers keep a document of a hundred thousand dots small.
+std::string coordinate_text(double value) { return host::format_number(std::round(value * 1000) / 1000); }
 
 }  // namespace
 
@@ -161,7 +166,8 @@ void DensityMap::draw_density_map(host::Element layer, const StitchPlan& plan, c
   }
 
   // Stitches are in the page's coordinates; the dots sit in the root's.
-  const std::string transform = get_viewbox_transform(svg()).inverse().to_string();
+  const host::Transform to_root = get_viewbox_transform(svg()).inverse();
+  const std::string transform = to_root.is_close(host::Transform()) ? "" : to_root.to_string();
   const std::string radius = host::format_number(indicator_size * 2);
   // Fresh ids without asking the document's index after every insertion.
   std::unordered_set<std::string> taken;
@@ -183,8 +189,8 @@ void DensityMap::draw_density_map(host::Element layer, const StitchPlan& plan, c
     host::Element circle = level_groups[level].add_child("svg:circle");
     circle.set("id", marker_id());
     circle.set("style", styles[level]);
-    circle.set("cx", host::format_number(points[i].x));
-    circle.set("cy", host::format_number(points[i].y));
+    circle.set("cx", coordinate_text(points[i].x));
+    circle.set("cy", coordinate_text(points[i].y));
     circle.set("r", radius);
     if (!transform.empty()) circle.set("transform", transform);
   }
