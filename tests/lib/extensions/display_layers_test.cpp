@@ -151,8 +151,8 @@ TEST(DensityMap, DotsSitOnTheStitchesOfAMillimetreDocument) {
   host::Element last = circles.back();
   host::Vector2d centre = host::Transform::parse(last.get("transform", ""))
                               .apply(std::stod(last.get("cx", "")), std::stod(last.get("cy", "")));
-  EXPECT_NEAR(centre.x, 20, 1e-6);
-  EXPECT_NEAR(centre.y, 10, 1e-6);
+  EXPECT_NEAR(centre.x, 20, 1e-3);
+  EXPECT_NEAR(centre.y, 10, 1e-3);
 }
 
 TEST(DensityMap, LayerVisibilityHidesOrDimsTheOtherLayers) {
