@@ -18,6 +18,7 @@
 #include "extensions/global_commands.hpp"
 #include "extensions/gradient_blocks.hpp"
 #include "extensions/input.hpp"
+#include "extensions/install.hpp"
 #include "extensions/knockdown_fill.hpp"
 #include "extensions/layer_commands.hpp"
 #include "extensions/lettering_custom_font_dir.hpp"
@@ -63,6 +64,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<GlobalCommands>(),
         command_entry<GradientBlocks>(),
         command_entry<Input>(),
+        command_entry<Install>(),
         command_entry<KnockdownFill>(),
         command_entry<LayerCommands>(),
         command_entry<LetteringCustomFontDir>(),
