@@ -36,6 +36,7 @@
 #include "extensions/png_simple.hpp"
 #include "extensions/remove_embroidery_settings.hpp"
 #include "extensions/reorder.hpp"
+#include "extensions/select_elements.hpp"
 #include "extensions/selection_to_marker.hpp"
 #include "extensions/simulator.hpp"
 #include "extensions/stitch_plan_preview.hpp"
@@ -82,6 +83,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<PngSimple>(),
         command_entry<RemoveEmbroiderySettings>(),
         command_entry<Reorder>(),
+        command_entry<SelectElements>(),
         command_entry<SelectionToAnchorLine>(),
         command_entry<SelectionToGuideLine>(),
         command_entry<SelectionToPattern>(),
