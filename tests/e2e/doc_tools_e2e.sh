@@ -65,6 +65,18 @@ for library in "$SOURCE"/addons/symbols/*; do
   cmp -s "$library" "$INKSCAPE_PROFILE_DIR/symbols/$(basename "$library")" || fail "symbol library $(basename "$library") not installed"
 done
 
+# --- the helper layers, from their menu actions (both commands are silent
+# when they succeed, so Inkscape shows no message that would hold it)
+for command in density-map display-stacking-order; do
+  timeout 300 xvfb-run -a inkscape --with-gui --batch-process \
+    --actions="org.velunda.$command.noprefs;export-filename:$WORK/$command.svg;export-do" "$WORK/design.svg" \
+    >"$WORK/$command.log" 2>&1
+done
+grep -q 'id="__velunda_density_plan__"' "$WORK/density-map.svg" 2>/dev/null &&
+  grep -q 'id="density_marker' "$WORK/density-map.svg" || fail "density_map drew no density layer"
+[ "$(grep -c '<tspan' "$WORK/display-stacking-order.svg" 2>/dev/null)" = 4 ] ||
+  fail "display_stacking_order did not number the four objects"
+
 # --- select_elements: Inkscape with its window; the command run by its
 # action over the bus as the menu runs it; then the selection is marked
 # and the drawing exported.
@@ -101,7 +113,7 @@ PY
 [ "$picked" = "man1,man2" ] || fail "select_elements selected '$picked' instead of 'man1,man2'"
 
 if [ "$failures" -eq 0 ]; then
-  echo "doc tools e2e: 2 passed, 0 failed"
+  echo "doc tools e2e: 4 passed, 0 failed"
   exit 0
 fi
 echo "doc tools e2e: $failures failed"
