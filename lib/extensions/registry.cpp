@@ -9,9 +9,12 @@
 #include "extensions/auto_satin.hpp"
 #include "extensions/batch_lettering.hpp"
 #include "extensions/break_apart.hpp"
+#include "extensions/cleanup.hpp"
 #include "extensions/commands_scale_symbols.hpp"
 #include "extensions/cut_satin.hpp"
 #include "extensions/cutwork_segmentation.hpp"
+#include "extensions/density_map.hpp"
+#include "extensions/display_stacking_order.hpp"
 #include "extensions/duplicate_params.hpp"
 #include "extensions/element_info.hpp"
 #include "extensions/fill_to_satin.hpp"
@@ -21,6 +24,7 @@
 #include "extensions/global_commands.hpp"
 #include "extensions/gradient_blocks.hpp"
 #include "extensions/input.hpp"
+#include "extensions/install.hpp"
 #include "extensions/install_custom_palette.hpp"
 #include "extensions/jump_to_stroke.hpp"
 #include "extensions/jump_to_trim.hpp"
@@ -50,8 +54,10 @@
 #include "extensions/print.hpp"
 #include "extensions/redwork.hpp"
 #include "extensions/remove_duplicated_points.hpp"
+#include "extensions/remove_embroidery_settings.hpp"
 #include "extensions/reorder.hpp"
 #include "extensions/satin_to_stroke.hpp"
+#include "extensions/select_elements.hpp"
 #include "extensions/selection_to_marker.hpp"
 #include "extensions/simulator.hpp"
 #include "extensions/stitch_plan_preview.hpp"
@@ -80,9 +86,12 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<AutoSatin>(),
         command_entry<BatchLettering>(),
         command_entry<BreakApart>(),
+        command_entry<Cleanup>(),
         command_entry<CommandsScaleSymbols>(),
         command_entry<CutSatin>(),
         command_entry<CutworkSegmentation>(),
+        command_entry<DensityMap>(),
+        command_entry<DisplayStackingOrder>(),
         command_entry<DuplicateParams>(),
         command_entry<ElementInfo>(),
         command_entry<FillToSatin>(),
@@ -92,6 +101,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<GlobalCommands>(),
         command_entry<GradientBlocks>(),
         command_entry<Input>(),
+        command_entry<Install>(),
         command_entry<InstallCustomPalette>(),
         command_entry<JumpToStroke>(),
         command_entry<JumpToTrim>(),
@@ -121,8 +131,10 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Print>(),
         command_entry<Redwork>(),
         command_entry<RemoveDuplicatedPoints>(),
+        command_entry<RemoveEmbroiderySettings>(),
         command_entry<Reorder>(),
         command_entry<SatinToStroke>(),
+        command_entry<SelectElements>(),
         command_entry<SelectionToAnchorLine>(),
         command_entry<SelectionToGuideLine>(),
         command_entry<SelectionToPattern>(),

@@ -1,7 +1,9 @@
 #include "svg/document.hpp"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <unordered_set>
 
 #include "host/numbers.hpp"
 #include "host/units.hpp"
@@ -102,6 +104,19 @@ std::vector<InkscapeGuide> get_guides(host::Element svg) {
     }
   }
   return guides;
+}
+
+void remove_elements(const std::vector<host::Element>& elements) {
+  std::unordered_set<host::Element> listed(elements.begin(), elements.end());
+  std::vector<host::Element> topmost;
+  std::unordered_set<host::Element> taken;
+  for (host::Element e : elements) {
+    if (!e || !taken.insert(e).second) continue;
+    const auto ancestors = e.ancestors();
+    if (std::none_of(ancestors.begin(), ancestors.end(), [&](host::Element a) { return listed.count(a) != 0; }))
+      topmost.push_back(e);
+  }
+  for (host::Element e : topmost) e.remove();
 }
 
 }  // namespace velunda

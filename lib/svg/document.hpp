@@ -27,6 +27,11 @@ std::string generate_unique_id(host::Document& document, const std::string& pref
 // An XPath query over the node's whole document with the namespace map.
 std::vector<host::Element> find_elements(host::Element node, const std::string& xpath);
 
+// Deletes the elements; one that lies inside another of the list goes with
+// it, and duplicates count once. Every handle is read before any node is
+// freed.
+void remove_elements(const std::vector<host::Element>& elements);
+
 // A new element of the same type with a copy of the node's attributes and
 // no children (not yet in the tree).
 host::OwnedElement copy_no_children(host::Element node);

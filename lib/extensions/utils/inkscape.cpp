@@ -55,7 +55,9 @@ struct RunResult {
   std::string err;
 };
 
-RunResult run_process(const std::vector<std::string>& args, const std::optional<std::string>& input) {
+RunResult run_process(const std::vector<std::string>& args, const std::optional<std::string>& input,
+                      const std::optional<fs::path>& working_directory = std::nullopt) {
+  const std::string directory = working_directory ? working_directory->string() : std::string();
   Pipe out_pipe, err_pipe;
   std::optional<Pipe> in_pipe;
   if (input) in_pipe.emplace();
@@ -76,6 +78,7 @@ RunResult run_process(const std::vector<std::string>& args, const std::optional<
     }
     ::dup2(out_pipe.fds[1], STDOUT_FILENO);
     ::dup2(err_pipe.fds[1], STDERR_FILENO);
+    if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(127);
     ::execve(c_args[0], c_args.data(), c_env.data());
     ::_exit(127);
   }
@@ -216,7 +219,7 @@ std::string which(const std::string& program) {
 std::string call(const std::string& program, const std::vector<std::optional<std::string>>& positionals,
                  const std::vector<NamedArg>& named, const CallOptions& options) {
   std::vector<std::string> args = to_args(program, positionals, named, options.oldie);
-  RunResult r = run_process(args, options.stdin_data);
+  RunResult r = run_process(args, options.stdin_data, options.working_directory);
   if (r.status != 0) throw ProgramRunFailed(program, r.status, r.err, r.out, args);
   return r.out;
 }

@@ -65,6 +65,8 @@ std::string which(const std::string& program);
 struct CallOptions {
   std::optional<std::string> stdin_data;
   bool oldie = false;
+  // The child's working directory; the caller's when absent.
+  std::optional<std::filesystem::path> working_directory;
 };
 
 // Runs a program and returns its standard output.
