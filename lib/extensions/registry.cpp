@@ -47,6 +47,7 @@
 #include "extensions/redwork.hpp"
 #include "extensions/remove_duplicated_points.hpp"
 #include "extensions/reorder.hpp"
+#include "extensions/satin_multicolor.hpp"
 #include "extensions/satin_to_stroke.hpp"
 #include "extensions/selection_to_marker.hpp"
 #include "extensions/simulator.hpp"
@@ -113,6 +114,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Redwork>(),
         command_entry<RemoveDuplicatedPoints>(),
         command_entry<Reorder>(),
+        command_entry<SatinMulticolor>(),
         command_entry<SatinToStroke>(),
         command_entry<SelectionToAnchorLine>(),
         command_entry<SelectionToGuideLine>(),
