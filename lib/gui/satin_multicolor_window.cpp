@@ -9,6 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
+#include <wx/settings.h>
 #include <wx/textctrl.h>
 
 #include <chrono>
@@ -31,7 +32,7 @@ inline constexpr const char* MULTICOLOR_HELP_URL = "https://velunda.org/docs/sat
 wxString text(const std::string& s) { return wxString::FromUTF8(s); }
 
 wxSpinCtrlDouble* decimal_spinner(wxWindow* parent, double min, double max, double initial, double step, int digits) {
-  auto* spin = new wxSpinCtrlDouble(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(110, -1),
+  auto* spin = new wxSpinCtrlDouble(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                     wxSP_ARROW_KEYS, min, max, initial, step);
   spin->SetDigits(digits);
   return spin;
@@ -43,6 +44,11 @@ wxStaticText* headline(wxWindow* parent, const std::string& label) {
   font.SetWeight(wxFONTWEIGHT_BOLD);
   line->SetFont(font);
   return line;
+}
+
+SplitSimulatorWindow* frame_of(wxWindow* window) {
+  while (window != nullptr && dynamic_cast<SplitSimulatorWindow*>(window) == nullptr) window = window->GetParent();
+  return dynamic_cast<SplitSimulatorWindow*>(window);
 }
 
 std::string html_colour(const wxColour& colour) {
@@ -172,7 +178,8 @@ void MulticolorSatinPanel::build_rows() {
     const MulticolorStripe& stripe = settings_.stripes[i];
     auto* line = new wxBoxSizer(wxHORIZONTAL);
     Row row;
-    row.up = new wxButton(rows_panel_, wxID_ANY, wxString::FromUTF8("↑"), wxDefaultPosition, wxSize(32, -1));
+    row.up = new wxButton(rows_panel_, wxID_ANY, wxString::FromUTF8("↑"), wxDefaultPosition, wxDefaultSize,
+                           wxBU_EXACTFIT);
     row.up->SetToolTip(text(_("Click to move color up.")));
     auto* picker = new wxColourPickerCtrl(rows_panel_, wxID_ANY, wxColour(text(stripe.color)));
     picker->SetToolTip(text(_("Select color")));
@@ -182,9 +189,11 @@ void MulticolorSatinPanel::build_rows() {
     row.margin = decimal_spinner(rows_panel_, 0, 100, stripe.margin, 1, 2);
     row.margin->SetToolTip(
         text(_("Margin right (bicolor section). Can be changed individually when equidistance is disabled.")));
-    row.remove = new wxButton(rows_panel_, wxID_ANY, "X", wxDefaultPosition, wxSize(32, -1));
+    row.remove = new wxButton(rows_panel_, wxID_ANY, "X", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     row.remove->SetToolTip(text(_("Remove color")));
     line->Add(row.up, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 3);
+    // Keeps the first row's fields in line with the others.
+    if (i == 0) line->Add(row.up->GetBestSize().GetWidth() + 3, 0);
     line->Add(picker, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 3);
     line->Add(row.width, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 3);
     line->Add(row.margin, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 3);
@@ -212,7 +221,18 @@ void MulticolorSatinPanel::build_rows() {
     rows_.push_back(row);
   }
   rows_panel_->Layout();
-  if (wxWindow* page = rows_panel_->GetParent()) {
+  if (auto* page = dynamic_cast<wxScrolledWindow*>(rows_panel_->GetParent())) {
+    // As wide as its fields with room for the scroll bar, so that the
+    // splitter gives the page its whole width.
+    const int width = page->GetSizer()->CalcMin().x + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + 10;
+    page->SetMinSize(wxSize(width, -1));
+    notebook_->SetMinSize(wxSize(width + 20, -1));
+    Layout();
+    // A new row may be wider than the rows the splitter was set up for.
+    if (SplitSimulatorWindow* window = frame_of(this); window != nullptr && window->splitter()->IsSplit() &&
+                                                      window->splitter()->GetSashPosition() < width + 30) {
+      window->splitter()->SetSashPosition(width + 30);
+    }
     page->Layout();
     page->FitInside();
   }
@@ -374,13 +394,6 @@ void MulticolorSatinPanel::show_warning(const std::string& message) {
   warning_->Show();
   Layout();
 }
-
-namespace {
-SplitSimulatorWindow* frame_of(wxWindow* window) {
-  while (window != nullptr && dynamic_cast<SplitSimulatorWindow*>(window) == nullptr) window = window->GetParent();
-  return dynamic_cast<SplitSimulatorWindow*>(window);
-}
-}  // namespace
 
 void MulticolorSatinPanel::apply() {
   read_general_settings();
