@@ -131,3 +131,35 @@ TEST(SatinMulticolorCommand, RefusesWhatItCannotUse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SatinMulticolorCommand, PreviewRoundsReplaceTheirCopiesAndReportCopiesThatCannotBeStitched) {
+  register_velunda_namespace();
+  auto document = host::Document::load_string(
+      HEAD + LAYER_OPEN + satin_path("s") +
+      "<path id='bad' d='M 0,60 L 0,60 M 0,70 L 0,70' style='stroke:#000000;fill:none' velunda:satin_column='true'/></g></svg>");
+  std::vector<host::Element> satins = {document->get_element_by_id("s"), document->get_element_by_id("bad")};
+  SatinMulticolorSettings settings;
+  settings.random_seed = "3";
+  settings.stripes = {{"#ff0000", 0, 0}, {"#0000ff", 0, 0}};
+  apply_equidistant_widths(settings);
+  std::vector<host::Element> groups;
+  for (int round = 0; round < 3; ++round) SatinMulticolor::update_satin_elements(satins, settings, groups);
+  EXPECT_EQ(groups.size(), 2u);
+  EXPECT_EQ(copy_groups(*document).size(), 2u);
+
+  std::vector<std::string> warnings;
+  auto plan = SatinMulticolor::stitch_copies(groups, 3.0, 0.1, warnings);
+  ASSERT_TRUE(plan);
+  EXPECT_EQ(plan->size(), 2u);  // the good satin's two stripes
+  EXPECT_EQ(warnings.size(), 2u);  // one for each copy of the satin without length
+
+  // Nothing at all to stitch: no plan, and the reasons.
+  std::vector<host::Element> bad_only = {groups[1]};
+  warnings.clear();
+  EXPECT_FALSE(SatinMulticolor::stitch_copies(bad_only, 3.0, 0.1, warnings));
+  EXPECT_FALSE(warnings.empty());
+}
+
+}  // namespace
