@@ -56,6 +56,7 @@
 #include "extensions/remove_duplicated_points.hpp"
 #include "extensions/remove_embroidery_settings.hpp"
 #include "extensions/reorder.hpp"
+#include "extensions/satin_multicolor.hpp"
 #include "extensions/satin_to_stroke.hpp"
 #include "extensions/select_elements.hpp"
 #include "extensions/selection_to_marker.hpp"
@@ -133,6 +134,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<RemoveDuplicatedPoints>(),
         command_entry<RemoveEmbroiderySettings>(),
         command_entry<Reorder>(),
+        command_entry<SatinMulticolor>(),
         command_entry<SatinToStroke>(),
         command_entry<SelectElements>(),
         command_entry<SelectionToAnchorLine>(),
