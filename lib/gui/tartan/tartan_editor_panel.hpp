@@ -43,6 +43,13 @@ class TartanEditorPanel : public wxPanel {
   // preview requested.
   void refresh();
   void update_preview();
+  // What the Apply and Cancel buttons do.
+  void apply() {
+    if (on_apply_) on_apply_();
+  }
+  void cancel() {
+    if (on_cancel_) on_cancel_();
+  }
 
   // Previews delivered to the simulator, and the stitch count of the last.
   std::atomic<int> previews_shown{0};
