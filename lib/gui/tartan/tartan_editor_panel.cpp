@@ -11,6 +11,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <functional>
+
 #include "exceptions.hpp"
 #include "gui/simulator/simulator_panel.hpp"
 #include "gui/warning_panel.hpp"
@@ -78,6 +80,39 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
   auto* link = new wxCheckBox(customize, wxID_ANY, text(_("Link colors")));
   link->SetToolTip(text(_("When enabled update all equal colors simultaneously.")));
   link->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { model_.set_link_colors(e.IsChecked()); });
+  // The pattern's placement and the width under which stripes become running stitch.
+  struct PatternField {
+    const char* label;
+    double min, max, increment;
+    int digits;
+    std::function<void(TartanEditorModel&, double)> set;
+    bool rebuild_rows;  // the narrow-stripe highlighting depends on it
+  };
+  const PatternField fields[] = {
+      {N_("Rotate"), -180, 180, 0.1, 2, [](TartanEditorModel& m, double v) { m.set_rotate(v); }, false},
+      {N_("Scale (%)"), 0, 1000, 1, 0, [](TartanEditorModel& m, double v) { m.set_scale(v); }, true},
+      {N_("Offset X (mm)"), 0, 500, 0.1, 2, [](TartanEditorModel& m, double v) { m.set_offset_x(v); }, false},
+      {N_("Offset Y (mm)"), 0, 500, 0.1, 2, [](TartanEditorModel& m, double v) { m.set_offset_y(v); }, false},
+      {N_("Minimum stripe width for fills (mm)"), 0, 100, 0.1, 2,
+       [](TartanEditorModel& m, double v) { m.set_min_stripe_width(v); }, true},
+  };
+  auto* grid = new wxFlexGridSizer(2, 3, 6);
+  for (std::size_t i = 0; i < pattern_fields_.size(); ++i) {
+    const PatternField& field = fields[i];
+    grid->Add(new wxStaticText(customize, wxID_ANY, text(_(field.label))), 0, wxALIGN_CENTER_VERTICAL);
+    auto* spin = new wxSpinCtrlDouble(customize, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1),
+                                      wxSP_ARROW_KEYS, field.min, field.max, field.min, field.increment);
+    spin->SetDigits(field.digits);
+    if (i == 4) spin->SetToolTip(text(_("Stripes smaller than this will be stitched as a running stitch")));
+    spin->Bind(wxEVT_SPINCTRLDOUBLE, [this, set = field.set, rebuild = field.rebuild_rows](wxSpinDoubleEvent& e) {
+      set(model_, e.GetValue());
+      if (rebuild) build_rows();
+      changed();
+    });
+    pattern_fields_[i] = spin;
+    grid->Add(spin);
+  }
+  customize_sizer->Add(grid, 0, wxALL, 3);
   customize_sizer->Add(symmetry_, 0, wxALL, 3);
   customize_sizer->Add(equal_, 0, wxALL, 3);
   customize_sizer->Add(link, 0, wxALL, 3);
@@ -149,6 +184,10 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
 }
 
 void TartanEditorPanel::refresh() {
+  const TartanSettings& settings = model_.settings();
+  const double values[] = {settings.rotate, settings.scale, settings.offset_x, settings.offset_y,
+                           settings.min_stripe_width};
+  for (std::size_t i = 0; i < pattern_fields_.size(); ++i) pattern_fields_[i]->SetValue(values[i]);
   symmetry_->SetValue(model_.settings().symmetry);
   equal_->SetValue(model_.settings().equal_warp_weft);
   build_rows();

@@ -7,6 +7,7 @@
 
 #include <wx/panel.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -22,6 +23,7 @@ class wxBoxSizer;
 class wxCheckBox;
 class wxNotebook;
 class wxScrolledWindow;
+class wxSpinCtrlDouble;
 class wxTextCtrl;
 
 namespace velunda::gui {
@@ -78,6 +80,8 @@ class TartanEditorPanel : public wxPanel {
   wxTextCtrl* code_ = nullptr;
   wxCheckBox* symmetry_ = nullptr;
   wxCheckBox* equal_ = nullptr;
+  // Rotate, Scale, Offset X, Offset Y, minimum stripe width.
+  std::array<wxSpinCtrlDouble*, 5> pattern_fields_{};
 
   std::mutex snapshot_mutex_;
   TartanSettings snapshot_;

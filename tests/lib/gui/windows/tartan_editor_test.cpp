@@ -2,6 +2,7 @@
 // the pattern's colours and follows a change of a stripe; the tartan
 // command opens it, writes the edited tartan on Apply and nothing on Cancel.
 #include <wx/button.h>
+#include <wx/scrolwin.h>
 #include <wx/spinctrl.h>
 
 #include <algorithm>
@@ -27,11 +28,12 @@ using testing::save_screenshot;
 
 const std::string tartan_design = std::string(VELUNDA_TEST_DIR) + "/fixtures/tartan_square.svg";
 
+// The first warp stripe's width (the stripe rows sit in scrolled lists).
 wxSpinCtrlDouble* first_width_field(wxWindow* root) {
   wxSpinCtrlDouble* width = nullptr;
   std::function<void(wxWindow*)> find = [&](wxWindow* w) {
     for (wxWindow* child : w->GetChildren()) {
-      if (!width) width = dynamic_cast<wxSpinCtrlDouble*>(child);
+      if (!width && dynamic_cast<wxScrolledWindow*>(w)) width = dynamic_cast<wxSpinCtrlDouble*>(child);
       find(child);
     }
   };
@@ -114,6 +116,38 @@ TEST_F(TartanEditorTest, PreviewFollowsAStripeChange) {
   type_width(width, 2.5);
   EXPECT_EQ(panel_->model().code(), "(#00FF00)/2.5 (#0000FF)/4.0");
   ASSERT_TRUE(wait_for([&] { return panel_->previews_shown > before; }, 10000));
+}
+
+// The pattern fields above the stripes, in their order: Rotate, Scale,
+// Offset X, Offset Y, minimum stripe width.
+TEST_F(TartanEditorTest, PatternFieldsReachTheSettingsAndThePreview) {
+  open(R"({"palette":"(#FF0000)4 (#0000FF)4","rotate":15.0,"scale":50.0})");
+  ASSERT_TRUE(wait_for([&] { return panel_->previews_shown >= 1; }, 10000));
+  std::vector<wxSpinCtrlDouble*> fields;
+  std::function<void(wxWindow*)> find = [&](wxWindow* w) {
+    for (wxWindow* child : w->GetChildren()) {
+      if (auto* spin = dynamic_cast<wxSpinCtrlDouble*>(child)) fields.push_back(spin);
+      find(child);
+    }
+  };
+  find(panel_);
+  ASSERT_GE(fields.size(), 5u);
+  EXPECT_DOUBLE_EQ(fields[0]->GetValue(), 15.0);
+  EXPECT_DOUBLE_EQ(fields[1]->GetValue(), 50.0);
+
+  const int shown = panel_->previews_shown;
+  type_width(fields[0], 30);
+  type_width(fields[1], 200);
+  type_width(fields[2], 3);
+  type_width(fields[3], 4);
+  type_width(fields[4], 2);
+  const TartanSettings& settings = panel_->model().settings();
+  EXPECT_DOUBLE_EQ(settings.rotate, 30);
+  EXPECT_DOUBLE_EQ(settings.scale, 200);
+  EXPECT_DOUBLE_EQ(settings.offset_x, 3);
+  EXPECT_DOUBLE_EQ(settings.offset_y, 4);
+  EXPECT_DOUBLE_EQ(settings.min_stripe_width, 2);
+  ASSERT_TRUE(wait_for([&] { return panel_->previews_shown > shown; }, 10000));
 }
 
 TEST_F(TartanEditorTest, PatternWithoutStripesShowsNothingAndDoesNotFail) {
