@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 #include <wx/clrpicker.h>
 #include <wx/notebook.h>
+#include <wx/radiobox.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
@@ -157,6 +158,23 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
   code_page->SetSizer(code_sizer);
   notebook->AddPage(code_page, text(_("Palette Code")));
 
+  // Embroidery Settings: one tartan fill per shape, or separate fill and stroke elements.
+  auto* embroidery_page = new wxPanel(notebook);
+  auto* embroidery_sizer = new wxBoxSizer(wxVERTICAL);
+  wxString outputs[] = {text(_("Embroidery Element")), text(_("SVG Elements"))};
+  output_ = new wxRadioBox(embroidery_page, wxID_ANY, text(_("Output")), wxDefaultPosition, wxDefaultSize, 2,
+                           outputs, 1);
+  output_->Bind(wxEVT_RADIOBOX, [this](wxCommandEvent& e) {
+    model_.set_output(e.GetSelection() == 1 ? "svg" : "embroidery");
+    changed();
+  });
+  embroidery_sizer->Add(output_, 0, wxALL, 5);
+  embroidery_sizer->Add(
+      new wxStaticText(embroidery_page, wxID_ANY, text(_("Embroidery settings can be refined in the params dialog."))),
+      0, wxALL, 5);
+  embroidery_page->SetSizer(embroidery_sizer);
+  notebook->AddPage(embroidery_page, text(_("Embroidery Settings")));
+
   auto* help = new wxPanel(notebook);
   auto* help_sizer = new wxBoxSizer(wxVERTICAL);
   help_sizer->Add(new wxStaticText(help, wxID_ANY,
@@ -188,6 +206,7 @@ void TartanEditorPanel::refresh() {
   const double values[] = {settings.rotate, settings.scale, settings.offset_x, settings.offset_y,
                            settings.min_stripe_width};
   for (std::size_t i = 0; i < pattern_fields_.size(); ++i) pattern_fields_[i]->SetValue(values[i]);
+  output_->SetSelection(settings.output == "svg" ? 1 : 0);
   symmetry_->SetValue(model_.settings().symmetry);
   equal_->SetValue(model_.settings().equal_warp_weft);
   build_rows();

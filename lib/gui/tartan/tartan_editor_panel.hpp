@@ -22,6 +22,7 @@
 class wxBoxSizer;
 class wxCheckBox;
 class wxNotebook;
+class wxRadioBox;
 class wxScrolledWindow;
 class wxSpinCtrlDouble;
 class wxTextCtrl;
@@ -80,6 +81,7 @@ class TartanEditorPanel : public wxPanel {
   wxTextCtrl* code_ = nullptr;
   wxCheckBox* symmetry_ = nullptr;
   wxCheckBox* equal_ = nullptr;
+  wxRadioBox* output_ = nullptr;  // "Embroidery Element" or "SVG Elements"
   // Rotate, Scale, Offset X, Offset Y, minimum stripe width.
   std::array<wxSpinCtrlDouble*, 5> pattern_fields_{};
 

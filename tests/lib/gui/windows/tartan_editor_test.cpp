@@ -2,6 +2,7 @@
 // the pattern's colours and follows a change of a stripe; the tartan
 // command opens it, writes the edited tartan on Apply and nothing on Cancel.
 #include <wx/button.h>
+#include <wx/radiobox.h>
 #include <wx/scrolwin.h>
 #include <wx/spinctrl.h>
 
@@ -245,6 +246,40 @@ TEST_F(TartanCommandTest, ApplyRefusesAPatternWithoutStripes) {
   });
   EXPECT_TRUE(warned);
   EXPECT_TRUE(out.empty());
+}
+
+// "SVG Elements" on the Embroidery Settings page: Apply replaces the shape
+// by a generated group of separate elements.
+TEST_F(TartanCommandTest, ApplyWithSvgOutputGeneratesSeparateElements) {
+  const std::string out = run({"--id=square"}, [&] {
+    SplitSimulatorWindow* window = open_split_window();
+    ASSERT_NE(window, nullptr);
+    auto* panel = dynamic_cast<TartanEditorPanel*>(window->settings_panel());
+    ASSERT_NE(panel, nullptr);
+    wxRadioBox* output = nullptr;
+    std::function<void(wxWindow*)> find = [&](wxWindow* w) {
+      for (wxWindow* child : w->GetChildren()) {
+        if (!output) output = dynamic_cast<wxRadioBox*>(child);
+        find(child);
+      }
+    };
+    find(panel);
+    ASSERT_NE(output, nullptr);
+    output->SetSelection(1);
+    wxCommandEvent event(wxEVT_RADIOBOX, output->GetId());
+    event.SetInt(1);
+    event.SetEventObject(output);
+    output->GetEventHandler()->ProcessEvent(event);
+    EXPECT_EQ(panel->model().settings().output, "svg");
+    click(panel, wxID_APPLY);
+  });
+  ASSERT_FALSE(out.empty());
+  auto written = host::Document::load_string(out);
+  host::Element square = written->get_element_by_id("square");
+  EXPECT_EQ(read_tartan_settings(square.get(VELUNDA_TARTAN, "")).output, "svg");
+  EXPECT_EQ(square.get("velunda:fill_method", "none"), "none");
+  EXPECT_EQ(square.parent().get("id", "").rfind("velunda-tartan", 0), 0u);
+  EXPECT_GT(square.parent().child_list().size(), 2u);
 }
 
 // Pattern options on the command line are used without a window.
