@@ -1,6 +1,7 @@
 #include "extensions/tartan.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "elements/discovery.hpp"
@@ -22,6 +23,7 @@
 #include "svg/tags.hpp"
 #include "tartan/palette.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/units.hpp"
 
 namespace velunda {
 
@@ -349,7 +351,17 @@ bool Tartan::run_editor(const std::vector<host::Element>& shapes) {
                       panel->Layout();
                       return;
                     }
-                    apply_tartan(shapes, settings, element_settings);
+                    TartanElementSettings edited = element_settings;
+                    // Millimetres back from user units, without the conversion's last-digit noise.
+                    auto mm = [](double user_units) { return std::round(user_units / PIXELS_PER_MM * 1e6) / 1e6; };
+                    if (have_params) {
+                      const TartanFillParams params = panel->fill_params();
+                      edited.tartan_angle = shortest_number_text(params.tartan_angle);
+                      edited.rows_per_thread = std::to_string(params.rows_per_thread);
+                      edited.row_spacing_mm = shortest_number_text(mm(params.row_spacing));
+                      edited.herringbone_width_mm = shortest_number_text(mm(params.herringbone_width));
+                    }
+                    apply_tartan(shapes, settings, edited);
                     window->apply();
                   },
                   [&] { window->cancel(); });

@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
 #include <functional>
 
 #include "exceptions.hpp"
@@ -19,6 +20,7 @@
 #include "gui/warning_panel.hpp"
 #include "i18n.hpp"
 #include "stitch_plan/stitch_plan.hpp"
+#include "utils/units.hpp"
 
 namespace velunda::gui {
 
@@ -169,6 +171,42 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
     changed();
   });
   embroidery_sizer->Add(output_, 0, wxALL, 5);
+  // The tartan fill's own settings (written to the shapes with the "Embroidery Element" output).
+  struct FillField {
+    const char* label;
+    const char* tooltip;
+    double min, max, increment, value;
+    int digits;
+    std::function<void(TartanFillParams&, double)> set;
+  };
+  const FillField fill_fields[] = {
+      {N_("Angle of lines of stitches"), N_("Relative to the tartan stripe direction."), -90, 90, 0.1,
+       fill_.tartan_angle, 2, [](TartanFillParams& p, double v) { p.tartan_angle = v; }},
+      {N_("Rows per tartan thread"), N_("Consecutive rows of the same color"), 1, 50, 1,
+       static_cast<double>(fill_.rows_per_thread), 0,
+       [](TartanFillParams& p, double v) { p.rows_per_thread = static_cast<long long>(std::lround(v)); }},
+      {N_("Row spacing (mm)"), "", 0.01, 500, 0.01, fill_.row_spacing / PIXELS_PER_MM, 2,
+       [](TartanFillParams& p, double v) { p.row_spacing = v * PIXELS_PER_MM; }},
+      {N_("Herringbone width (mm)"), "", 0, 500, 0.1, fill_.herringbone_width / PIXELS_PER_MM, 2,
+       [](TartanFillParams& p, double v) { p.herringbone_width = v * PIXELS_PER_MM; }},
+  };
+  auto* fill_grid = new wxFlexGridSizer(2, 3, 6);
+  for (const FillField& field : fill_fields) {
+    fill_grid->Add(new wxStaticText(embroidery_page, wxID_ANY, text(_(field.label))), 0, wxALIGN_CENTER_VERTICAL);
+    auto* spin = new wxSpinCtrlDouble(embroidery_page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1),
+                                      wxSP_ARROW_KEYS, field.min, field.max, field.value, field.increment);
+    spin->SetDigits(field.digits);
+    if (*field.tooltip != '\0') spin->SetToolTip(text(_(field.tooltip)));
+    spin->Bind(wxEVT_SPINCTRLDOUBLE, [this, set = field.set](wxSpinDoubleEvent& e) {
+      {
+        std::lock_guard<std::mutex> lock(snapshot_mutex_);
+        set(fill_, e.GetValue());
+      }
+      changed();
+    });
+    fill_grid->Add(spin);
+  }
+  embroidery_sizer->Add(fill_grid, 0, wxALL, 5);
   embroidery_sizer->Add(
       new wxStaticText(embroidery_page, wxID_ANY, text(_("Embroidery settings can be refined in the params dialog."))),
       0, wxALL, 5);
@@ -306,9 +344,10 @@ void TartanEditorPanel::changed() {
 void TartanEditorPanel::update_preview() { renderer_.update(); }
 
 std::optional<StitchPlan> TartanEditorPanel::render() {
-  TartanFillParams params = fill_;
+  TartanFillParams params;
   {
     std::lock_guard<std::mutex> lock(snapshot_mutex_);
+    params = fill_;
     params.settings = snapshot_;
   }
   std::vector<StitchGroup> groups;

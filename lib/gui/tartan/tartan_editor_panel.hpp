@@ -42,6 +42,11 @@ class TartanEditorPanel : public wxPanel {
                     std::function<void()> on_cancel = {});
 
   TartanEditorModel& model() { return model_; }
+  // The fill's settings as the Embroidery Settings page shows them.
+  TartanFillParams fill_params() {
+    std::lock_guard<std::mutex> lock(snapshot_mutex_);
+    return fill_;
+  }
   // After changing the model from outside: rows and fields shown again,
   // preview requested.
   void refresh();
@@ -68,7 +73,7 @@ class TartanEditorPanel : public wxPanel {
 
   TartanEditorModel model_;
   std::vector<geos::Geometry> shapes_;
-  TartanFillParams fill_;
+  TartanFillParams fill_;  // guarded by snapshot_mutex_ (the preview worker reads it)
   std::function<void()> on_apply_;
   std::function<void()> on_cancel_;
 

@@ -198,6 +198,18 @@ TEST_F(TartanCommandTest, ApplyWritesTheEditedTartan) {
     EXPECT_EQ(panel->model().code(), "(#FF0000)/10.0 (#0000FF)/4.0");
     ASSERT_TRUE(wait_for([&] { return panel->previews_shown > shown; }, 10000));
     save_screenshot(window, "tartan_command");
+    // The Embroidery Settings page's fields come last: the stitch angle first.
+    std::vector<wxSpinCtrlDouble*> fields;
+    std::function<void(wxWindow*)> find = [&](wxWindow* w) {
+      for (wxWindow* child : w->GetChildren()) {
+        if (auto* spin = dynamic_cast<wxSpinCtrlDouble*>(child)) fields.push_back(spin);
+        find(child);
+      }
+    };
+    find(panel);
+    ASSERT_GE(fields.size(), 4u);
+    EXPECT_DOUBLE_EQ(fields[fields.size() - 4]->GetValue(), -45);
+    type_width(fields[fields.size() - 4], 30);
     click(panel, wxID_APPLY);
   });
   EXPECT_EQ(title, "Velunda Tartan");
@@ -210,6 +222,8 @@ TEST_F(TartanCommandTest, ApplyWritesTheEditedTartan) {
   EXPECT_EQ(square.get("velunda:fill_method", ""), "tartan_fill");
   // The shape's own stitch settings stay.
   EXPECT_EQ(square.get("velunda:rows_per_thread", ""), "3");
+  EXPECT_EQ(square.get("velunda:row_spacing_mm", ""), "0.25");
+  EXPECT_EQ(square.get("velunda:tartan_angle", ""), "30");
   EXPECT_EQ(written->get_element_by_id("line").get(VELUNDA_TARTAN, "none"), "none");
 }
 
