@@ -1,5 +1,7 @@
 // Fill method: tartan fill, one stitch group per colour of the pattern, the
 // running-stitch lines of narrow stripes after the fills.
+#include "elements/fill_method_tartan.hpp"
+
 #include "elements/fill_method.hpp"
 #include "elements/fill_stitch.hpp"
 #include "exceptions.hpp"
@@ -19,9 +21,8 @@ TartanSettings tartan_settings_of(const FillStitch& element) {
   }
 }
 
-std::vector<StitchGroup> do_tartan_fill(const FillStitch& element, const FillPiece& piece) {
+TartanFillParams tartan_fill_params(const FillStitch& element) {
   TartanFillParams params;
-  params.settings = tartan_settings_of(element);
   params.row_spacing = element.row_spacing();
   params.rows_per_thread = element.rows_per_thread();
   params.max_stitch_length = element.max_stitch_length();
@@ -37,6 +38,12 @@ std::vector<StitchGroup> do_tartan_fill(const FillStitch& element, const FillPie
   for (long long repeat : element.bean_stitch_repeats()) {
     params.bean_stitch_repeats.push_back(static_cast<int>(std::clamp(repeat, 0LL, 100LL)));
   }
+  return params;
+}
+
+std::vector<StitchGroup> do_tartan_fill(const FillStitch& element, const FillPiece& piece) {
+  TartanFillParams params = tartan_fill_params(element);
+  params.settings = tartan_settings_of(element);
   params.starting_point = piece.start;
   params.ending_point = piece.end;
 

@@ -379,6 +379,8 @@ std::vector<InxFile> generate_inx_files(std::string_view executable) {
     std::unique_ptr<CommandRun> instance = command.make();
     if (auto* extension = dynamic_cast<VelundaExtension*>(instance.get()))
       options = extension->arg_parser.dialog_options();
+    // The tartan editor is a window of its own; its options are for the command line.
+    if (command.name == "tartan") options.clear();
     if (command.name == "zip") {
       files.push_back({"velunda_output_zip.inx", zip_inx(options, executable)});
       continue;

@@ -1,17 +1,29 @@
 #include "extensions/tartan.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include "elements/discovery.hpp"
+#include "elements/fill_method_tartan.hpp"
 #include "elements/fill_stitch.hpp"
+#include "exceptions.hpp"
 #include "extensions/tartan_svg_group.hpp"
+#include "gui/app.hpp"
+#include "gui/colors.hpp"
+#include "gui/split_simulator_window.hpp"
+#include "gui/tartan/tartan_editor_model.hpp"
+#include "gui/tartan/tartan_editor_panel.hpp"
+#include "gui/warning_panel.hpp"
+#include "gui/window_command.hpp"
 #include "host/document.hpp"
 #include "host/transform.hpp"
 #include "i18n.hpp"
+#include "metadata.hpp"
 #include "svg/tags.hpp"
 #include "tartan/palette.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/units.hpp"
 
 namespace velunda {
 
@@ -50,6 +62,18 @@ host::Element tartan_outline(host::Element node) {
     if (host::Element source = group_source(ancestor)) return source;
   }
   return node;
+}
+
+const FillStitch* first_fill(const ElementList& elements) {
+  for (const auto& element : elements) {
+    if (const auto* fill = dynamic_cast<const FillStitch*>(element.get())) return fill;
+  }
+  return nullptr;
+}
+
+bool has_stripes(const TartanSettings& settings) {
+  const auto [warp, weft] = get_tartan_stripes(settings);
+  return !warp.empty() || !weft.empty();
 }
 
 void set_display_inline(host::Element node) {
@@ -214,21 +238,43 @@ void Tartan::restore_embroidery_element(host::Element shape) {
   set_display_inline(shape);
 }
 
-void Tartan::effect() {
-  std::vector<host::Element> selected(document->selection().begin(), document->selection().end());
-  std::vector<host::Element> shapes = tartan_shapes(selected);
-  if (shapes.empty()) {
-    std::cerr << _("To create a tartan pattern please select at least one element with a fill color.") << "\n";
-    return;
+TartanElementSettings TartanElementSettings::of_shape(host::Element shape) {
+  TartanElementSettings settings;
+  auto read = [&shape](const char* name, std::string& value) {
+    if (auto text = shape.get(std::string("velunda:") + name); text && !text->empty()) value = *text;
+  };
+  read("tartan_angle", settings.tartan_angle);
+  read("rows_per_thread", settings.rows_per_thread);
+  read("row_spacing_mm", settings.row_spacing_mm);
+  read("herringbone_width_mm", settings.herringbone_width_mm);
+  read("bean_stitch_repeats", settings.bean_stitch_repeats);
+  const ElementList elements = node_to_elements(shape);
+  if (const FillStitch* fill = first_fill(elements)) {
+    settings.fill_underlay = fill->get_boolean_param("fill_underlay", true).value_or(true) ? "True" : "False";
   }
-  const TartanSettings settings = settings_from_options();
-  const auto [warp, weft] = get_tartan_stripes(settings);
-  if (warp.empty() && weft.empty()) {
-    std::cerr << _("This tartan code has no stripe to stitch. Please check the code, the stripe widths, the scale "
-                   "and the minimum stripe width.")
-              << "\n";
-    return;
+  return settings;
+}
+
+bool Tartan::pattern_options_given() const {
+  for (const auto& option : arg_parser.declared_options()) {
+    if (options.given(option.name)) return true;
   }
+  return false;
+}
+
+TartanElementSettings Tartan::element_settings_from_options() const {
+  TartanElementSettings settings;
+  settings.tartan_angle = shortest_number_text(options.decimal("tartan_angle"));
+  settings.rows_per_thread = std::to_string(std::clamp(options.integer("rows_per_thread"), 1LL, 50LL));
+  settings.row_spacing_mm = shortest_number_text(options.decimal("row_spacing_mm"));
+  settings.herringbone_width_mm = shortest_number_text(options.decimal("herringbone_width_mm"));
+  settings.fill_underlay = options.boolean("fill_underlay") ? "True" : "False";
+  settings.bean_stitch_repeats = options.string("bean_stitch_repeats");
+  return settings;
+}
+
+void Tartan::apply_tartan(const std::vector<host::Element>& shapes, const TartanSettings& settings,
+                          const TartanElementSettings& element_settings) {
   const std::string json = tartan_settings_to_json(settings);
   const TartanSvgGroup generator(settings);
   for (host::Element shape : shapes) {
@@ -240,13 +286,130 @@ void Tartan::effect() {
     }
     restore_embroidery_element(shape);
     shape.set("velunda:fill_method", "tartan_fill");
-    shape.set("velunda:tartan_angle", shortest_number_text(options.decimal("tartan_angle")));
-    shape.set("velunda:rows_per_thread", std::to_string(std::clamp(options.integer("rows_per_thread"), 1LL, 50LL)));
-    shape.set("velunda:row_spacing_mm", shortest_number_text(options.decimal("row_spacing_mm")));
-    shape.set("velunda:herringbone_width_mm", shortest_number_text(options.decimal("herringbone_width_mm")));
-    shape.set("velunda:fill_underlay", options.boolean("fill_underlay") ? "True" : "False");
-    shape.set("velunda:bean_stitch_repeats", options.string("bean_stitch_repeats"));
+    shape.set("velunda:tartan_angle", element_settings.tartan_angle);
+    shape.set("velunda:rows_per_thread", element_settings.rows_per_thread);
+    shape.set("velunda:row_spacing_mm", element_settings.row_spacing_mm);
+    shape.set("velunda:herringbone_width_mm", element_settings.herringbone_width_mm);
+    shape.set("velunda:fill_underlay", element_settings.fill_underlay);
+    shape.set("velunda:bean_stitch_repeats", element_settings.bean_stitch_repeats);
   }
+}
+
+bool Tartan::run_editor(const std::vector<host::Element>& shapes) {
+  try {
+    gui::ensure_gui();
+  } catch (const VelundaException&) {
+    return false;
+  }
+  const TartanEditorModel model(shapes.front().get(VELUNDA_TARTAN));
+  const TartanElementSettings element_settings = TartanElementSettings::of_shape(shapes.front());
+
+  // The preview sews copies of the outlines with the first shape's stitch
+  // settings; the document is written only on Apply.
+  std::vector<geos::Geometry> outlines;
+  TartanFillParams fill;
+  bool have_params = false;
+  for (host::Element shape : shapes) {
+    const ElementList elements = node_to_elements(shape);
+    for (const auto& element : elements) {
+      const auto* filled = dynamic_cast<const FillStitch*>(element.get());
+      if (filled == nullptr) continue;
+      try {
+        outlines.push_back(filled->shape());
+        if (!have_params) fill = tartan_fill_params(*filled);
+        have_params = true;
+      } catch (const VelundaException&) {
+        // A shape that cannot be read is left out of the preview; Apply still writes it.
+      }
+    }
+  }
+  const std::string page_color = get_pagecolor(document->named_view());
+
+  gui::WindowOutcome outcome;
+  gui::SplitSimulatorWindow* window = nullptr;
+  gui::TartanEditorPanel* panel = nullptr;
+  gui::run_window_command(
+      *this,
+      [&]() -> wxTopLevelWindow* {
+        wxColour background = *wxWHITE;
+        try {
+          background = gui::to_wx_colour(ThreadColor(page_color));
+        } catch (const std::exception&) {
+        }
+        window = new gui::SplitSimulatorWindow(
+            nullptr, _("Velunda Tartan"),
+            [&](wxWindow* parent, gui::SimulatorPanel* simulator) -> wxWindow* {
+              panel = new gui::TartanEditorPanel(
+                  parent, simulator, model, std::move(outlines), fill,
+                  [&] {
+                    const TartanSettings& settings = panel->model().settings();
+                    if (!has_stripes(settings)) {
+                      panel->warning_panel()->set_warning_text(
+                          _("This tartan code has no stripe to stitch. Please check the code, the stripe widths, the "
+                            "scale and the minimum stripe width."));
+                      panel->warning_panel()->Show();
+                      panel->Layout();
+                      return;
+                    }
+                    TartanElementSettings edited = element_settings;
+                    // Millimetres back from user units, without the conversion's last-digit noise.
+                    auto mm = [](double user_units) { return std::round(user_units / PIXELS_PER_MM * 1e6) / 1e6; };
+                    if (have_params) {
+                      const TartanFillParams params = panel->fill_params();
+                      edited.tartan_angle = shortest_number_text(params.tartan_angle);
+                      edited.rows_per_thread = std::to_string(params.rows_per_thread);
+                      edited.row_spacing_mm = shortest_number_text(mm(params.row_spacing));
+                      edited.herringbone_width_mm = shortest_number_text(mm(params.herringbone_width));
+                    }
+                    apply_tartan(shapes, settings, edited);
+                    window->apply();
+                  },
+                  [&] { window->cancel(); });
+              return panel;
+            },
+            1.0, background);
+        // Ctrl+Enter applies from anywhere in the window.
+        window->Bind(wxEVT_CHAR_HOOK, [&panel](wxKeyEvent& event) {
+          const bool enter = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
+          if (enter && event.ControlDown() && panel != nullptr) {
+            panel->apply();
+            return;
+          }
+          event.Skip();
+        });
+        window->Bind(wxEVT_DESTROY, [&outcome, &window](wxWindowDestroyEvent& event) {
+          event.Skip();
+          if (event.GetEventObject() == window) outcome.applied = window->applied();
+        });
+        return window;
+      },
+      outcome);
+  return true;
+}
+
+void Tartan::effect() {
+  std::vector<host::Element> selected(document->selection().begin(), document->selection().end());
+  std::vector<host::Element> shapes = tartan_shapes(selected);
+  if (shapes.empty()) {
+    std::cerr << _("To create a tartan pattern please select at least one element with a fill color.") << "\n";
+    skip_output();
+    return;
+  }
+  const bool from_options = pattern_options_given();
+  if (!from_options && run_editor(shapes)) return;
+
+  // Without a window: the given options, or else the first shape's own tartan.
+  const TartanSettings settings =
+      from_options ? settings_from_options() : TartanEditorModel(shapes.front().get(VELUNDA_TARTAN)).settings();
+  if (!has_stripes(settings)) {
+    std::cerr << _("This tartan code has no stripe to stitch. Please check the code, the stripe widths, the scale "
+                   "and the minimum stripe width.")
+              << "\n";
+    skip_output();
+    return;
+  }
+  apply_tartan(shapes, settings,
+               from_options ? element_settings_from_options() : TartanElementSettings::of_shape(shapes.front()));
 }
 
 }  // namespace velunda

@@ -189,17 +189,30 @@ SVG
   fi
 fi
 
-# The tartan command from its menu entry: the selected square becomes a
-# tartan fill with the dialog's default pattern.
-if command -v xvfb-run >/dev/null; then
+# The tartan command from its menu entry: the editor window opens on the
+# selected square; Ctrl+Enter applies its starting pattern, and the square
+# becomes a tartan fill.
+if command -v xvfb-run >/dev/null && command -v xdotool >/dev/null; then
   cat >"$WORK/tartan.svg" <<'SVG'
 <svg xmlns="http://www.w3.org/2000/svg" width="40mm" height="40mm" viewBox="0 0 40 40">
   <path id="tartan_square" d="M 5,5 H 35 V 35 H 5 Z" style="fill:#ff0000"/>
 </svg>
 SVG
-  timeout 180 xvfb-run -a inkscape --with-gui --batch-process \
-    --actions="select-by-id:tartan_square;org.velunda.tartan.noprefs;export-filename:$WORK/tartan_out.svg;export-do" \
-    "$WORK/tartan.svg" >"$WORK/tartan.log" 2>&1
+  # shellcheck disable=SC2016
+  timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" bash -c '
+    inkscape --with-gui --batch-process \
+      --actions="select-by-id:tartan_square;org.velunda.tartan.noprefs;export-filename:$1;export-do" \
+      "$2" >"$3" 2>&1 &
+    inkscape_pid=$!
+    window="$(timeout 150 xdotool search --sync --name "^Velunda Tartan$" 2>/dev/null | head -1)"
+    if [ -n "$window" ]; then
+      sleep 3
+      xdotool windowfocus --sync "$window" 2>/dev/null
+      xdotool key --clearmodifiers ctrl+Return
+    else
+      echo "the tartan window did not open" >>"$3"
+    fi
+    wait "$inkscape_pid"' _ "$WORK/tartan_out.svg" "$WORK/tartan.svg" "$WORK/tartan.log"
   if [ ! -s "$WORK/tartan_out.svg" ]; then
     fail "the tartan run wrote no document"; cat "$WORK/tartan.log" >&2
   elif ! grep -q 'velunda:fill_method="tartan_fill"' "$WORK/tartan_out.svg" ||

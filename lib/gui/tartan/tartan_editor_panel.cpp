@@ -5,17 +5,22 @@
 #include <wx/checkbox.h>
 #include <wx/clrpicker.h>
 #include <wx/notebook.h>
+#include <wx/radiobox.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
+#include <functional>
+
 #include "exceptions.hpp"
 #include "gui/simulator/simulator_panel.hpp"
 #include "gui/warning_panel.hpp"
 #include "i18n.hpp"
 #include "stitch_plan/stitch_plan.hpp"
+#include "utils/units.hpp"
 
 namespace velunda::gui {
 
@@ -78,6 +83,39 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
   auto* link = new wxCheckBox(customize, wxID_ANY, text(_("Link colors")));
   link->SetToolTip(text(_("When enabled update all equal colors simultaneously.")));
   link->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { model_.set_link_colors(e.IsChecked()); });
+  // The pattern's placement and the width under which stripes become running stitch.
+  struct PatternField {
+    const char* label;
+    double min, max, increment;
+    int digits;
+    std::function<void(TartanEditorModel&, double)> set;
+    bool rebuild_rows;  // the narrow-stripe highlighting depends on it
+  };
+  const PatternField fields[] = {
+      {N_("Rotate"), -180, 180, 0.1, 2, [](TartanEditorModel& m, double v) { m.set_rotate(v); }, false},
+      {N_("Scale (%)"), 0, 1000, 1, 0, [](TartanEditorModel& m, double v) { m.set_scale(v); }, true},
+      {N_("Offset X (mm)"), 0, 500, 0.1, 2, [](TartanEditorModel& m, double v) { m.set_offset_x(v); }, false},
+      {N_("Offset Y (mm)"), 0, 500, 0.1, 2, [](TartanEditorModel& m, double v) { m.set_offset_y(v); }, false},
+      {N_("Minimum stripe width for fills (mm)"), 0, 100, 0.1, 2,
+       [](TartanEditorModel& m, double v) { m.set_min_stripe_width(v); }, true},
+  };
+  auto* grid = new wxFlexGridSizer(2, 3, 6);
+  for (std::size_t i = 0; i < pattern_fields_.size(); ++i) {
+    const PatternField& field = fields[i];
+    grid->Add(new wxStaticText(customize, wxID_ANY, text(_(field.label))), 0, wxALIGN_CENTER_VERTICAL);
+    auto* spin = new wxSpinCtrlDouble(customize, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1),
+                                      wxSP_ARROW_KEYS, field.min, field.max, field.min, field.increment);
+    spin->SetDigits(field.digits);
+    if (i == 4) spin->SetToolTip(text(_("Stripes smaller than this will be stitched as a running stitch")));
+    spin->Bind(wxEVT_SPINCTRLDOUBLE, [this, set = field.set, rebuild = field.rebuild_rows](wxSpinDoubleEvent& e) {
+      set(model_, e.GetValue());
+      if (rebuild) build_rows();
+      changed();
+    });
+    pattern_fields_[i] = spin;
+    grid->Add(spin);
+  }
+  customize_sizer->Add(grid, 0, wxALL, 3);
   customize_sizer->Add(symmetry_, 0, wxALL, 3);
   customize_sizer->Add(equal_, 0, wxALL, 3);
   customize_sizer->Add(link, 0, wxALL, 3);
@@ -122,6 +160,59 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
   code_page->SetSizer(code_sizer);
   notebook->AddPage(code_page, text(_("Palette Code")));
 
+  // Embroidery Settings: one tartan fill per shape, or separate fill and stroke elements.
+  auto* embroidery_page = new wxPanel(notebook);
+  auto* embroidery_sizer = new wxBoxSizer(wxVERTICAL);
+  wxString outputs[] = {text(_("Embroidery Element")), text(_("SVG Elements"))};
+  output_ = new wxRadioBox(embroidery_page, wxID_ANY, text(_("Output")), wxDefaultPosition, wxDefaultSize, 2,
+                           outputs, 1);
+  output_->Bind(wxEVT_RADIOBOX, [this](wxCommandEvent& e) {
+    model_.set_output(e.GetSelection() == 1 ? "svg" : "embroidery");
+    changed();
+  });
+  embroidery_sizer->Add(output_, 0, wxALL, 5);
+  // The tartan fill's own settings (written to the shapes with the "Embroidery Element" output).
+  struct FillField {
+    const char* label;
+    const char* tooltip;
+    double min, max, increment, value;
+    int digits;
+    std::function<void(TartanFillParams&, double)> set;
+  };
+  const FillField fill_fields[] = {
+      {N_("Angle of lines of stitches"), N_("Relative to the tartan stripe direction."), -90, 90, 0.1,
+       fill_.tartan_angle, 2, [](TartanFillParams& p, double v) { p.tartan_angle = v; }},
+      {N_("Rows per tartan thread"), N_("Consecutive rows of the same color"), 1, 50, 1,
+       static_cast<double>(fill_.rows_per_thread), 0,
+       [](TartanFillParams& p, double v) { p.rows_per_thread = static_cast<long long>(std::lround(v)); }},
+      {N_("Row spacing (mm)"), "", 0.01, 500, 0.01, fill_.row_spacing / PIXELS_PER_MM, 2,
+       [](TartanFillParams& p, double v) { p.row_spacing = v * PIXELS_PER_MM; }},
+      {N_("Herringbone width (mm)"), "", 0, 500, 0.1, fill_.herringbone_width / PIXELS_PER_MM, 2,
+       [](TartanFillParams& p, double v) { p.herringbone_width = v * PIXELS_PER_MM; }},
+  };
+  auto* fill_grid = new wxFlexGridSizer(2, 3, 6);
+  for (const FillField& field : fill_fields) {
+    fill_grid->Add(new wxStaticText(embroidery_page, wxID_ANY, text(_(field.label))), 0, wxALIGN_CENTER_VERTICAL);
+    auto* spin = new wxSpinCtrlDouble(embroidery_page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1),
+                                      wxSP_ARROW_KEYS, field.min, field.max, field.value, field.increment);
+    spin->SetDigits(field.digits);
+    if (*field.tooltip != '\0') spin->SetToolTip(text(_(field.tooltip)));
+    spin->Bind(wxEVT_SPINCTRLDOUBLE, [this, set = field.set](wxSpinDoubleEvent& e) {
+      {
+        std::lock_guard<std::mutex> lock(snapshot_mutex_);
+        set(fill_, e.GetValue());
+      }
+      changed();
+    });
+    fill_grid->Add(spin);
+  }
+  embroidery_sizer->Add(fill_grid, 0, wxALL, 5);
+  embroidery_sizer->Add(
+      new wxStaticText(embroidery_page, wxID_ANY, text(_("Embroidery settings can be refined in the params dialog."))),
+      0, wxALL, 5);
+  embroidery_page->SetSizer(embroidery_sizer);
+  notebook->AddPage(embroidery_page, text(_("Embroidery Settings")));
+
   auto* help = new wxPanel(notebook);
   auto* help_sizer = new wxBoxSizer(wxVERTICAL);
   help_sizer->Add(new wxStaticText(help, wxID_ANY,
@@ -149,6 +240,11 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
 }
 
 void TartanEditorPanel::refresh() {
+  const TartanSettings& settings = model_.settings();
+  const double values[] = {settings.rotate, settings.scale, settings.offset_x, settings.offset_y,
+                           settings.min_stripe_width};
+  for (std::size_t i = 0; i < pattern_fields_.size(); ++i) pattern_fields_[i]->SetValue(values[i]);
+  output_->SetSelection(settings.output == "svg" ? 1 : 0);
   symmetry_->SetValue(model_.settings().symmetry);
   equal_->SetValue(model_.settings().equal_warp_weft);
   build_rows();
@@ -248,9 +344,10 @@ void TartanEditorPanel::changed() {
 void TartanEditorPanel::update_preview() { renderer_.update(); }
 
 std::optional<StitchPlan> TartanEditorPanel::render() {
-  TartanFillParams params = fill_;
+  TartanFillParams params;
   {
     std::lock_guard<std::mutex> lock(snapshot_mutex_);
+    params = fill_;
     params.settings = snapshot_;
   }
   std::vector<StitchGroup> groups;

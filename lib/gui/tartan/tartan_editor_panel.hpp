@@ -7,6 +7,7 @@
 
 #include <wx/panel.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -21,7 +22,9 @@
 class wxBoxSizer;
 class wxCheckBox;
 class wxNotebook;
+class wxRadioBox;
 class wxScrolledWindow;
+class wxSpinCtrlDouble;
 class wxTextCtrl;
 
 namespace velunda::gui {
@@ -39,10 +42,22 @@ class TartanEditorPanel : public wxPanel {
                     std::function<void()> on_cancel = {});
 
   TartanEditorModel& model() { return model_; }
+  // The fill's settings as the Embroidery Settings page shows them.
+  TartanFillParams fill_params() {
+    std::lock_guard<std::mutex> lock(snapshot_mutex_);
+    return fill_;
+  }
   // After changing the model from outside: rows and fields shown again,
   // preview requested.
   void refresh();
   void update_preview();
+  // What the Apply and Cancel buttons do.
+  void apply() {
+    if (on_apply_) on_apply_();
+  }
+  void cancel() {
+    if (on_cancel_) on_cancel_();
+  }
 
   // Previews delivered to the simulator, and the stitch count of the last.
   std::atomic<int> previews_shown{0};
@@ -58,7 +73,7 @@ class TartanEditorPanel : public wxPanel {
 
   TartanEditorModel model_;
   std::vector<geos::Geometry> shapes_;
-  TartanFillParams fill_;
+  TartanFillParams fill_;  // guarded by snapshot_mutex_ (the preview worker reads it)
   std::function<void()> on_apply_;
   std::function<void()> on_cancel_;
 
@@ -71,6 +86,9 @@ class TartanEditorPanel : public wxPanel {
   wxTextCtrl* code_ = nullptr;
   wxCheckBox* symmetry_ = nullptr;
   wxCheckBox* equal_ = nullptr;
+  wxRadioBox* output_ = nullptr;  // "Embroidery Element" or "SVG Elements"
+  // Rotate, Scale, Offset X, Offset Y, minimum stripe width.
+  std::array<wxSpinCtrlDouble*, 5> pattern_fields_{};
 
   std::mutex snapshot_mutex_;
   TartanSettings snapshot_;
