@@ -55,9 +55,23 @@ fail() {
 }
 
 # --- install, from its menu action
+# The command's success message opens Inkscape's message window, which
+# holds a batch run: wait until the last file is in place, then end it.
 timeout 300 xvfb-run -a inkscape --with-gui --batch-process \
   --actions="org.velunda.install.noprefs;export-filename:$WORK/after_install.svg;export-do" "$WORK/design.svg" \
-  >"$WORK/install.log" 2>&1
+  >"$WORK/install.log" 2>&1 &
+installer=$!
+for _ in $(seq 1 300); do
+  all_there=1
+  for library in "$SOURCE"/addons/symbols/*; do
+    cmp -s "$library" "$INKSCAPE_PROFILE_DIR/symbols/$(basename "$library")" || all_there=0
+  done
+  [ "$all_there" = 1 ] && break
+  kill -0 "$installer" 2>/dev/null || break
+  sleep 1
+done
+kill "$installer" 2>/dev/null
+wait "$installer" 2>/dev/null
 for palette in "$SOURCE"/palettes/*; do
   cmp -s "$palette" "$INKSCAPE_PROFILE_DIR/palettes/$(basename "$palette")" || fail "palette $(basename "$palette") not installed"
 done
