@@ -49,6 +49,12 @@ const FillMethod* find_fill_method(std::string_view id);
 std::vector<StitchGroup> top_stitch_group(const FillStitch& element, StitchGroup group,
                                           std::initializer_list<std::string_view> tags);
 
+// One section of a multicoloured method as a group in its own colour,
+// with the element's lock stitches and forced locks, a trim after it when
+// the element asks for one, and `tags` on its stitches.
+StitchGroup coloured_section_group(const FillStitch& element, const std::string& color, std::vector<Stitch> stitches,
+                                   std::initializer_list<std::string_view> tags);
+
 // The members.
 std::vector<StitchGroup> do_auto_fill_method(const FillStitch& element, const FillPiece& piece);
 std::vector<StitchGroup> do_contour_fill(const FillStitch& element, const FillPiece& piece);

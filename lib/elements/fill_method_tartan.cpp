@@ -62,19 +62,10 @@ std::vector<StitchGroup> do_tartan_fill(const FillStitch& element, const FillPie
     element.fatal(error.what());
   }
 
-  const bool trim = element.has_command("trim") || element.get_boolean_param("trim_after", false).value_or(false);
-  const bool forced = element.get_boolean_param("force_lock_stitches", false).value_or(false);
   std::vector<StitchGroup> groups;
   for (auto& section : sections) {
-    StitchGroup group;
-    group.color = ThreadColor(section.color);
-    group.stitches = std::move(section.stitches);
-    group.add_tag("tartan_fill");
-    group.add_tag("auto_fill_top");
-    group.force_lock_stitches = forced;
-    group.lock_stitches = element.lock_stitches();
-    group.trim_after = trim;
-    groups.push_back(std::move(group));
+    groups.push_back(
+        coloured_section_group(element, section.color, std::move(section.stitches), {"tartan_fill", "auto_fill_top"}));
   }
   return groups;
 }

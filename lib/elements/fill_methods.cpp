@@ -41,4 +41,16 @@ std::vector<StitchGroup> top_stitch_group(const FillStitch& element, StitchGroup
   return {std::move(group)};
 }
 
+StitchGroup coloured_section_group(const FillStitch& element, const std::string& color, std::vector<Stitch> stitches,
+                                   std::initializer_list<std::string_view> tags) {
+  StitchGroup group;
+  group.color = ThreadColor(color);
+  group.stitches = std::move(stitches);
+  for (std::string_view tag : tags) group.add_tag(tag);
+  group.force_lock_stitches = element.get_boolean_param("force_lock_stitches", false).value_or(false);
+  group.lock_stitches = element.lock_stitches();
+  group.trim_after = element.has_command("trim") || element.get_boolean_param("trim_after", false).value_or(false);
+  return group;
+}
+
 }  // namespace velunda
