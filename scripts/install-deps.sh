@@ -14,6 +14,7 @@ PACKAGES=(
   libzip-dev zipcmp zipmerge ziptool
   libcpp-httplib-dev libssl-dev
   libkainjow-mustache-dev chromium
+  libjemalloc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext
   inkscape xvfb xauth xdotool

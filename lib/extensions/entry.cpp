@@ -97,7 +97,7 @@ int run_command_handled(CommandRun& command, const std::vector<std::string>& arg
   save_stderr();
   try {
     command.run(args, out);
-    output = out.str();
+    output = std::move(out).str();
   } catch (const host::DocumentLimitError& e) {
     if (e.limit() == host::DocumentLimitError::Limit::entity_expansion) {
       std::cerr << _("Velunda does not read this SVG file: its entity declarations (<!ENTITY ...>) expand to "

@@ -4,6 +4,7 @@
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
@@ -493,24 +494,81 @@ BoundingBox Document::page_box() const {
 
 // ------------------------------------------------------------------ output
 
+namespace {
+
+// libxml2 prints its own line ("I/O error : flush error") when a write
+// fails; the caller reports the failure in its own words instead.
+void ignore_libxml_error(void*, const char*, ...) {}
+
+class QuietLibxmlErrors {
+ public:
+  QuietLibxmlErrors() : context_(xmlGenericErrorContext), handler_(xmlGenericError) {
+    xmlSetGenericErrorFunc(nullptr, ignore_libxml_error);
+  }
+  ~QuietLibxmlErrors() { xmlSetGenericErrorFunc(context_, handler_); }
+  QuietLibxmlErrors(const QuietLibxmlErrors&) = delete;
+  QuietLibxmlErrors& operator=(const QuietLibxmlErrors&) = delete;
+
+ private:
+  void* context_;
+  xmlGenericErrorFunc handler_;
+};
+
+// libxml2 hands the serialised document over in pieces; writing them
+// straight to the destination avoids holding (and copying) the whole text.
+template <class Sink>
+void write_document(xmlDoc* doc, Sink& sink) {
+  QuietLibxmlErrors quiet;
+  auto write = [](void* context, const char* buffer, int length) -> int {
+    return static_cast<Sink*>(context)->put(buffer, length) ? length : -1;
+  };
+  // As xmlDocDumpMemory: the XML declaration, no added indentation.
+  xmlSaveCtxt* save = xmlSaveToIO(write, nullptr, &sink, "UTF-8", XML_SAVE_AS_XML);
+  if (!save) throw std::bad_alloc();
+  const long written = xmlSaveDoc(save, doc);
+  const int closed = xmlSaveClose(save);
+  if (written < 0 || closed < 0) throw HostError("cannot serialise the document");
+}
+
+struct StringSink {
+  std::string& text;
+  bool put(const char* buffer, int length) {
+    text.append(buffer, static_cast<std::size_t>(length));
+    return true;
+  }
+};
+
+struct StreamSink {
+  std::ostream& out;
+  bool put(const char* buffer, int length) {
+    out.write(buffer, length);
+    return static_cast<bool>(out);
+  }
+};
+
+}  // namespace
+
 std::string Document::to_string() const {
-  xmlChar* memory = nullptr;
-  int size = 0;
-  xmlDocDumpFormatMemoryEnc(doc_.get(), &memory, &size, "UTF-8", 0);
-  if (!memory) throw std::bad_alloc();
-  std::string out(chars(memory), static_cast<std::size_t>(size));
-  xmlFree(memory);
-  return out;
+  std::string text;
+  StringSink sink{text};
+  write_document(doc_.get(), sink);
+  return text;
 }
 
 void Document::write(std::ostream& out) const {
-  out << to_string();
+  StreamSink sink{out};
+  write_document(doc_.get(), sink);
 }
 
 void Document::save(const std::filesystem::path& path) const {
   std::ofstream out(path, std::ios::binary);
   if (!out) throw HostError("cannot write " + path.string());
-  write(out);
+  try {
+    write(out);
+    out.flush();
+  } catch (const HostError&) {
+    throw HostError("cannot write " + path.string());
+  }
   if (!out) throw HostError("cannot write " + path.string());
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <typeindex>
 
 #include "host/namespaces.hpp"
@@ -167,6 +168,22 @@ TEST(Document, SerialisationKeepsUnchangedContent) {
     EXPECT_NE(out.find(kept), std::string::npos) << kept;
   const auto again = Document::load_string(out);
   EXPECT_EQ(again->to_string(), out);
+}
+
+// Writing streams the document: the stream gets what to_string() holds
+// (declaration included), and a stream that refuses the bytes is an error
+// rather than a silently truncated document.
+TEST(Document, WritingStreamsTheSerialisationAndReportsAFailedStream) {
+  const auto doc = Document::load_string(kDrawing);
+  std::ostringstream out;
+  doc->write(out);
+  EXPECT_EQ(out.str(), doc->to_string());
+  EXPECT_TRUE(out.str().starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+
+  std::ostringstream broken;
+  broken.setstate(std::ios::badbit);
+  EXPECT_THROW(doc->write(broken), HostError);
+  EXPECT_THROW(doc->save("/nonexistent-folder/x.svg"), HostError);
 }
 
 TEST(Document, LookupByIdFollowsEdits) {
