@@ -184,40 +184,63 @@ namespace {
 
 using NamesAndDefaults = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
-// The names and defaults of a type's declarations. Building a table costs
-// its translated texts; with thousands of elements in a design that
-// showed, so each type's table is read once per process.
+// The names and defaults of a type's declarations, sorted by name with one
+// entry per name (a later declaration's default wins, as in a map built
+// from them in order). Building a table costs its translated texts; with
+// thousands of elements in a design that showed, so each type's table is
+// read once per process.
 const NamesAndDefaults& names_and_defaults(const EmbroideryElement& element) {
   static std::mutex mutex;
   static std::unordered_map<std::type_index, NamesAndDefaults> by_type;
   std::lock_guard lock(mutex);
   auto [entry, added] = by_type.try_emplace(std::type_index(typeid(element)));
   if (added) {
-    for (const auto& p : element.get_params()) entry->second.emplace_back(p.name, p.default_value);
+    std::map<std::string, std::optional<std::string>> sorted;
+    for (const auto& p : element.get_params()) sorted[p.name] = p.default_value;
+    entry->second.assign(sorted.begin(), sorted.end());
   }
   return entry->second;
 }
 
+constexpr std::string_view PARAM_PREFIX = "velunda:";
+
 }  // namespace
 
-const std::map<std::string, std::optional<std::string>>& EmbroideryElement::get_params_and_values() const {
-  if (!params_and_values_) {
-    std::map<std::string, std::optional<std::string>> out;
-    for (const auto& [name, fallback] : names_and_defaults(*this)) out[name] = get_param(name, fallback);
-    params_and_values_ = std::move(out);
+std::map<std::string, std::optional<std::string>> EmbroideryElement::get_params_and_values() const {
+  std::map<std::string, std::optional<std::string>> out;
+  for (const auto& [name, fallback] : names_and_defaults(*this)) out.emplace_hint(out.end(), name, get_param(name, fallback));
+  return out;
+}
+
+void EmbroideryElement::feed_params_and_values(CacheKeyGenerator& key) const {
+  // The bytes of key.update(get_params_and_values()).
+  const NamesAndDefaults& table = names_and_defaults(*this);
+  key.begin_map(table.size());
+  for (const auto& [name, fallback] : table) {
+    key.update(name);
+    const std::optional<std::string>& value = raw_param(name);
+    key.update(value ? value : fallback);
   }
-  return *params_and_values_;
 }
 
 const std::optional<std::string>& EmbroideryElement::raw_param(const std::string& name) const {
-  auto it = params_.find(name);
-  if (it != params_.end()) return it->second;
-  std::optional<std::string> value;
-  if (auto text = node.get("velunda:" + name)) {
-    std::string stripped = strip(*text);
-    if (!stripped.empty()) value = std::move(stripped);
+  static const std::optional<std::string> absent;
+  if (!params_) {
+    params_.emplace();
+    for (auto& [attribute, text] : node.attributes()) {
+      if (!attribute.starts_with(PARAM_PREFIX)) continue;
+      // A foreign namespace may use the same prefix: only ours counts.
+      if (!node.has(attribute)) continue;
+      std::optional<std::string> value;
+      std::string stripped = strip(text);
+      if (!stripped.empty()) value = std::move(stripped);
+      params_->emplace_back(attribute.substr(PARAM_PREFIX.size()), std::move(value));
+    }
   }
-  return params_.emplace(name, std::move(value)).first->second;
+  for (const auto& [present, value] : *params_) {
+    if (present == name) return value;
+  }
+  return absent;
 }
 
 std::optional<std::string> EmbroideryElement::get_param(const std::string& name,
@@ -309,6 +332,7 @@ DotDict EmbroideryElement::get_json_param(const std::string& name, const std::op
 
 void EmbroideryElement::set_param(const std::string& name, const std::string& value) {
   node.set(VELUNDA_ATTRIBS.at(name), value);
+  params_.reset();
 }
 
 void EmbroideryElement::set_param(const std::string& name, double value) { set_param(name, shortest_number_text(value)); }
@@ -329,6 +353,7 @@ void EmbroideryElement::remove_param(const std::string& name) {
   if (!node.remove_attribute(VELUNDA_ATTRIBS.at(name))) {
     throw std::logic_error("remove_param: the attribute velunda:" + name + " does not exist");
   }
+  params_.reset();
 }
 
 std::string EmbroideryElement::random_seed() const {
@@ -511,7 +536,7 @@ std::string EmbroideryElement::get_cache_key(const std::optional<Point>& previou
   if (plain && plain_cache_key_) return *plain_cache_key_;
   CacheKeyGenerator key;
   key.update(type_name());
-  key.update(get_params_and_values());
+  feed_params_and_values(key);
   // The path in stitch coordinates, node by node.
   std::vector<std::vector<Point>> nodes;
   for (const auto& sub : parse_path()) {

@@ -52,7 +52,7 @@ class EmbroideryElement {
   // per type, see get_params_and_values).
   virtual std::vector<Param> get_params() const;
   // Each declared parameter's raw reading with its declared default.
-  const std::map<std::string, std::optional<std::string>>& get_params_and_values() const;
+  std::map<std::string, std::optional<std::string>> get_params_and_values() const;
 
   // The stripped attribute text; `fallback` when missing or blank.
   std::optional<std::string> get_param(const std::string& name,
@@ -155,8 +155,13 @@ class EmbroideryElement {
   std::vector<StitchGroup> embroider_unguarded(const StitchGroup* last_stitch_group,
                                                const EmbroideryElement* next_element);
   const std::optional<std::string>& raw_param(const std::string& name) const;
+  // Feeds get_params_and_values() into a key without building the map.
+  void feed_params_and_values(CacheKeyGenerator& key) const;
 
-  mutable std::unordered_map<std::string, std::optional<std::string>> params_;
+  // The node's own `velunda:` parameters (name, stripped value; empty
+  // values as absent), read in one pass over its attributes on first use
+  // and again after set_param()/remove_param().
+  mutable std::optional<std::vector<std::pair<std::string, std::optional<std::string>>>> params_;
   mutable std::optional<std::map<std::string, std::string>> style_;
   mutable std::optional<host::Transform> transform_;
   mutable std::optional<host::CubicSuperPath> path_;
@@ -166,7 +171,6 @@ class EmbroideryElement {
   mutable std::optional<std::vector<Command>> commands_;
   mutable std::optional<std::pair<std::optional<LockStitch>, std::optional<LockStitch>>> lock_stitches_;
   mutable std::optional<double> stroke_scale_;
-  mutable std::optional<std::map<std::string, std::optional<std::string>>> params_and_values_;
   // The key without the previous stitch and the next element: asked for
   // when this element is stored and again as its predecessor's next element.
   mutable std::optional<std::string> plain_cache_key_;

@@ -1,5 +1,6 @@
 #include "elements/stitch_group_io.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace velunda {
@@ -7,7 +8,10 @@ namespace velunda {
 namespace {
 
 using json = nlohmann::json;
-constexpr int FORMAT_VERSION = 1;
+// 2: minimum lengths shared by every stitch and tag sets written once per
+// group (a group's stitches share a handful of tag sets; version 1 wrote
+// every stitch's tag texts and took three times the space).
+constexpr int FORMAT_VERSION = 2;
 
 json color_to_json(const ThreadColor& c) {
   json j = {{"rgb", {c.rgb[0], c.rgb[1], c.rgb[2]}}};
@@ -61,17 +65,22 @@ enum Flag : unsigned { JUMP = 1, STOP = 2, TRIM = 4, COLOR_CHANGE = 8 };
 std::string stitch_groups_to_bytes(const std::vector<StitchGroup>& groups) {
   json list = json::array();
   for (const auto& g : groups) {
-    json coords = json::array(), flags = json::array(), min_lengths = json::array(), tags = json::array();
-    bool any_min = false, any_tags = false;
+    json coords = json::array(), flags = json::array();
+    // One minimum length for all stitches (the usual case) or one each.
+    bool same_min = true;
+    // The distinct tag sets in order of first use, and each stitch's.
+    std::vector<StitchTags> tag_sets;
+    std::vector<std::size_t> tag_index;
+    tag_index.reserve(g.stitches.size());
     for (const auto& s : g.stitches) {
       coords.push_back(s.x);
       coords.push_back(s.y);
       flags.push_back((s.jump ? JUMP : 0u) | (s.stop ? STOP : 0u) | (s.trim ? TRIM : 0u) |
                       (s.color_change ? COLOR_CHANGE : 0u));
-      if (s.min_stitch_length) any_min = true;
-      min_lengths.push_back(s.min_stitch_length ? json(*s.min_stitch_length) : json(nullptr));
-      if (!s.tags.empty()) any_tags = true;
-      tags.push_back(s.tags.sorted());
+      if (s.min_stitch_length != g.stitches.front().min_stitch_length) same_min = false;
+      auto known = std::find(tag_sets.begin(), tag_sets.end(), s.tags);
+      tag_index.push_back(static_cast<std::size_t>(known - tag_sets.begin()));
+      if (known == tag_sets.end()) tag_sets.push_back(s.tags);
     }
     json jg = {{"coords", std::move(coords)},
                {"flags", std::move(flags)},
@@ -82,8 +91,22 @@ std::string stitch_groups_to_bytes(const std::vector<StitchGroup>& groups) {
                {"lock_end", lock_to_json(g.lock_stitches.second)}};
     if (g.color) jg["color"] = color_to_json(*g.color);
     if (g.min_jump_stitch_length) jg["min_jump_stitch_length"] = *g.min_jump_stitch_length;
-    if (any_min) jg["min_lengths"] = std::move(min_lengths);
-    if (any_tags) jg["tags"] = std::move(tags);
+    if (!g.stitches.empty()) {
+      if (!same_min) {
+        json min_lengths = json::array();
+        for (const auto& s : g.stitches)
+          min_lengths.push_back(s.min_stitch_length ? json(*s.min_stitch_length) : json(nullptr));
+        jg["min_lengths"] = std::move(min_lengths);
+      } else if (const auto& shared = g.stitches.front().min_stitch_length) {
+        jg["min_length"] = *shared;
+      }
+    }
+    if (tag_sets.size() > 1 || (tag_sets.size() == 1 && !tag_sets.front().empty())) {
+      json sets = json::array();
+      for (const StitchTags& tags : tag_sets) sets.push_back(tags.sorted());
+      jg["tag_sets"] = std::move(sets);
+      if (tag_sets.size() > 1) jg["tag_index"] = tag_index;
+    }
     list.push_back(std::move(jg));
   }
   json doc = {{"version", FORMAT_VERSION}, {"groups", std::move(list)}};
@@ -110,7 +133,20 @@ std::optional<std::vector<StitchGroup>> stitch_groups_from_bytes(std::string_vie
       std::size_t n = flags.size();
       if (coords.size() != 2 * n) return std::nullopt;
       const json* min_lengths = jg.contains("min_lengths") ? &jg.at("min_lengths") : nullptr;
-      const json* tags = jg.contains("tags") ? &jg.at("tags") : nullptr;
+      if (min_lengths && min_lengths->size() != n) return std::nullopt;
+      std::optional<double> shared_min;
+      if (jg.contains("min_length")) shared_min = jg.at("min_length").get<double>();
+      std::vector<StitchTags> tag_sets;
+      if (jg.contains("tag_sets")) {
+        for (const auto& set : jg.at("tag_sets")) {
+          StitchTags tags;
+          for (const auto& t : set) tags.add(t.get<std::string>());
+          tag_sets.push_back(tags);
+        }
+      }
+      const json* tag_index = jg.contains("tag_index") ? &jg.at("tag_index") : nullptr;
+      if (tag_index && tag_index->size() != n) return std::nullopt;
+      if (!tag_index && tag_sets.size() > 1) return std::nullopt;
       g.stitches.reserve(n);
       for (std::size_t i = 0; i < n; ++i) {
         Stitch s(coords[2 * i].get<double>(), coords[2 * i + 1].get<double>());
@@ -119,9 +155,15 @@ std::optional<std::vector<StitchGroup>> stitch_groups_from_bytes(std::string_vie
         s.stop = f & STOP;
         s.trim = f & TRIM;
         s.color_change = f & COLOR_CHANGE;
-        if (min_lengths && !(*min_lengths)[i].is_null()) s.min_stitch_length = (*min_lengths)[i].get<double>();
-        if (tags) {
-          for (const auto& t : (*tags)[i]) s.add_tag(t.get<std::string>());
+        if (min_lengths) {
+          if (!(*min_lengths)[i].is_null()) s.min_stitch_length = (*min_lengths)[i].get<double>();
+        } else {
+          s.min_stitch_length = shared_min;
+        }
+        if (!tag_sets.empty()) {
+          const std::size_t set = tag_index ? (*tag_index)[i].get<std::size_t>() : 0;
+          if (set >= tag_sets.size()) return std::nullopt;
+          s.tags = tag_sets[set];
         }
         g.stitches.push_back(std::move(s));
       }

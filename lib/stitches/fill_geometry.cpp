@@ -18,6 +18,7 @@ namespace velunda {
 namespace {
 
 constexpr double DETOUR_RADIUS = 0.01;
+constexpr double BOUNDARY_TOLERANCE = 1e-9;
 
 // Whether the small areas round two points meet: each is the point grown
 // by DETOUR_RADIUS with one segment per quarter circle, a diamond.
@@ -125,7 +126,12 @@ std::vector<Point> smooth_path(const std::vector<Point>& path, double smoothness
 
 PolygonClamp::PolygonClamp(const geos::GeometryView& polygon) : polygon_(polygon.clone()) {
   if (polygon_.is_empty() || !(polygon_.area() > 0.0)) return;
-  region_ = std::make_unique<geos::PreparedGeometry>(polygon_.buffer(1e-9));
+  // Points on the boundary or a hair outside it count as inside. A valid
+  // polygon answers that itself with the boundary's segment grid for the
+  // hair; an invalid one is grown by the hair, which also repairs it.
+  tolerant_boundary_ = polygon_.is_valid();
+  region_ = std::make_unique<geos::PreparedGeometry>(tolerant_boundary_ ? polygon_.clone()
+                                                                        : polygon_.buffer(BOUNDARY_TOLERANCE));
   std::vector<SegmentIndex::Segment> edges;
   auto add_ring = [&](std::vector<Point> ring, bool hole) {
     Ring r;
@@ -285,7 +291,12 @@ std::vector<Point> PolygonClamp::clamp_cut(const std::vector<Point>& path) const
   }
   if (current.size() >= 2) pieces.push_back(std::move(current));
 
-  auto point_inside = [&](const Point& p) { return region_->contains(geos::Geometry::point(p.x, p.y)); };
+  auto point_inside = [&](const Point& p) {
+    if (region_->covers(geos::Geometry::point(p.x, p.y))) return true;
+    if (!tolerant_boundary_) return false;
+    auto nearest = boundary_index_.nearest(p);
+    return nearest && nearest->distance <= BOUNDARY_TOLERANCE;
+  };
   // A piece does not meet the boundary between its ends, so one point of it
   // decides: the middle of its longest segment, since a piece may begin
   // with a sliver of a segment lying on the boundary itself.

@@ -69,7 +69,8 @@ class PolygonClamp {
   std::vector<std::pair<std::size_t, std::size_t>> owner_;  // per indexed edge: (ring, position)
   SegmentIndex boundary_index_;
   mutable std::vector<std::size_t> scratch_;
-  std::unique_ptr<geos::PreparedGeometry> region_;  // the polygon grown by 1e-9
+  std::unique_ptr<geos::PreparedGeometry> region_;  // the polygon (grown by 1e-9 when it was invalid)
+  bool tolerant_boundary_ = false;                  // points 1e-9 outside region_ count as inside
 };
 
 // PolygonClamp(polygon).clamp(path); build the clamp once when clamping

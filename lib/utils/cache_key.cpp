@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -16,8 +17,19 @@ void CacheKeyGenerator::ContextDeleter::operator()(evp_md_ctx_st* context) const
   EVP_MD_CTX_free(context);
 }
 
+namespace {
+
+// Fetched once: looking the digest up by its name on every key costs more
+// than hashing a small element.
+const EVP_MD* sha1() {
+  static EVP_MD* const md = EVP_MD_fetch(nullptr, "SHA1", nullptr);
+  return md != nullptr ? md : EVP_sha1();
+}
+
+}  // namespace
+
 CacheKeyGenerator::CacheKeyGenerator() : context_(EVP_MD_CTX_new()) {
-  if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha1(), nullptr) != 1) {
+  if (!context_ || EVP_DigestInit_ex(context_.get(), sha1(), nullptr) != 1) {
     throw std::runtime_error("cannot start a SHA-1 digest");
   }
 }
@@ -26,9 +38,24 @@ CacheKeyGenerator::~CacheKeyGenerator() = default;
 CacheKeyGenerator::CacheKeyGenerator(CacheKeyGenerator&&) noexcept = default;
 CacheKeyGenerator& CacheKeyGenerator::operator=(CacheKeyGenerator&&) noexcept = default;
 
+void CacheKeyGenerator::flush() const {
+  if (buffered_ == 0) return;
+  const std::size_t size = buffered_;
+  buffered_ = 0;
+  if (EVP_DigestUpdate(context_.get(), buffer_.data(), size) != 1) throw std::runtime_error("SHA-1 update failed");
+}
+
 void CacheKeyGenerator::write_raw(const void* data, std::size_t size) {
   if (size == 0) return;
-  if (EVP_DigestUpdate(context_.get(), data, size) != 1) throw std::runtime_error("SHA-1 update failed");
+  if (buffered_ + size > BUFFER_SIZE) {
+    flush();
+    if (size > BUFFER_SIZE) {
+      if (EVP_DigestUpdate(context_.get(), data, size) != 1) throw std::runtime_error("SHA-1 update failed");
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + buffered_, data, size);
+  buffered_ += size;
 }
 
 void CacheKeyGenerator::write_u64(std::uint64_t value) {
@@ -148,6 +175,7 @@ CacheKeyGenerator& CacheKeyGenerator::update(const nlohmann::json& value) {
 CacheKeyGenerator& CacheKeyGenerator::update(const DotDict& value) { return update(value.to_json()); }
 
 std::string CacheKeyGenerator::get_cache_key() const {
+  flush();
   // Finishing a copy keeps this digest open for more updates.
   std::unique_ptr<evp_md_ctx_st, ContextDeleter> copy(EVP_MD_CTX_new());
   unsigned char digest[EVP_MAX_MD_SIZE];

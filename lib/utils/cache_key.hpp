@@ -100,6 +100,10 @@ class CacheKeyGenerator {
   CacheKeyGenerator& update_bytes(std::string_view bytes);
   CacheKeyGenerator& update_bytes(std::span<const std::byte> bytes);
 
+  // Starts a map of `members` members, exactly as update() writes a
+  // std::map: the caller then feeds a key and a value per member, in key
+  // order. For callers that hold the members in some other sorted form.
+  CacheKeyGenerator& begin_map(std::size_t members) { return begin('m', members); }
   // Starts a record of `fields` values for types with their own
   // feed_cache_key(); the caller then feeds exactly that many values.
   CacheKeyGenerator& begin_record(std::string_view type_name, std::size_t fields);
@@ -120,11 +124,17 @@ class CacheKeyGenerator {
   void write_u64(std::uint64_t value);
   void write_double(double value);
   void write_raw(const void* data, std::size_t size);
+  // Hands the buffered bytes to the digest.
+  void flush() const;
 
   struct ContextDeleter {
     void operator()(evp_md_ctx_st* context) const noexcept;
   };
   std::unique_ptr<evp_md_ctx_st, ContextDeleter> context_;
+  // Fields are a few bytes each; they reach the digest in blocks.
+  static constexpr std::size_t BUFFER_SIZE = 1024;
+  mutable std::array<unsigned char, BUFFER_SIZE> buffer_;
+  mutable std::size_t buffered_ = 0;
 };
 
 template <class T>

@@ -76,6 +76,20 @@ TEST(Params, JsonAndWriting) {
   EXPECT_THROW(d.element->remove_param("angle"), std::logic_error);
 }
 
+TEST(Params, ReadingsFollowWritesAndOnlyOurNamespaceCounts) {
+  ParamDoc d("velunda:angle='10' velunda:repeats='2'");
+  EXPECT_EQ(d.element->get_param("angle"), "10");
+  d.element->set_param("angle", 20.0);
+  EXPECT_DOUBLE_EQ(*d.element->get_float_param("angle"), 20.0);
+  d.element->remove_param("angle");
+  EXPECT_FALSE(d.element->get_param("angle").has_value());
+  EXPECT_EQ(d.element->get_int_param("repeats", 0), 2);
+
+  // The same prefix bound to another namespace is somebody else's data.
+  ParamDoc foreign("xmlns:velunda='http://example.com/other' velunda:angle='5'");
+  EXPECT_FALSE(foreign.element->get_param("angle").has_value());
+}
+
 TEST(Params, RandomSeedFallsBackToTheId) {
   ParamDoc with("velunda:random_seed=' seed '");
   EXPECT_EQ(with.element->random_seed(), "seed");
@@ -217,6 +231,38 @@ TEST_F(Pipeline, UnexpectedFailureBecomesAVelundaExceptionWithTheReport) {
   } catch (const VelundaException& ex) {
     EXPECT_NE(std::string(ex.what()).find("unexpected error"), std::string::npos);
     EXPECT_NE(std::string(ex.what()).find("kaputt"), std::string::npos);
+  }
+}
+
+// Minimum lengths and tags are written once when stitches share them and
+// per stitch when they differ; every mixture reads back stitch for stitch.
+TEST(StitchGroupIo, SharedAndMixedLengthsAndTagsRoundTrip) {
+  auto stitch = [](double x, std::optional<double> min, std::initializer_list<std::string_view> tags) {
+    Stitch s(x, 1.0);
+    s.min_stitch_length = min;
+    for (std::string_view t : tags) s.add_tag(t);
+    return s;
+  };
+  const std::vector<std::vector<Stitch>> cases = {
+      {},
+      {stitch(0, std::nullopt, {}), stitch(1, std::nullopt, {})},
+      {stitch(0, 0.4, {"fill_row"}), stitch(1, 0.4, {"fill_row"})},
+      {stitch(0, 0.4, {"fill_row", "fill_row_start"}), stitch(1, std::nullopt, {}), stitch(2, 0.7, {"fill_row"}),
+       stitch(3, 0.4, {"fill_row_start", "fill_row"}), stitch(4, 0.7, {})},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    StitchGroup g;
+    for (const Stitch& s : cases[i]) g.add_stitch(s);
+    auto back = stitch_groups_from_bytes(stitch_groups_to_bytes({g}));
+    ASSERT_TRUE(back.has_value());
+    ASSERT_EQ(back->size(), 1u);
+    ASSERT_EQ((*back)[0].stitches.size(), cases[i].size());
+    for (std::size_t k = 0; k < cases[i].size(); ++k) {
+      EXPECT_EQ((*back)[0].stitches[k], g.stitches[k]) << k;
+      EXPECT_EQ((*back)[0].stitches[k].min_stitch_length, g.stitches[k].min_stitch_length) << k;
+      EXPECT_EQ((*back)[0].stitches[k].tags, g.stitches[k].tags) << k;
+    }
   }
 }
 

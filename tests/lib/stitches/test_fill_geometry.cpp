@@ -94,6 +94,31 @@ TEST(ClampPath, TinyExcursionGetsNoDetour) {
   EXPECT_LT(path_length(clamped), path_length(path) + 0.05);
 }
 
+// Travel paths often run exactly along the border, or a rounding error off
+// it: they are inside, whether the polygon is valid (answered with the
+// border's segments) or not (grown by a hair first).
+TEST(ClampPath, PathsOnTheBorderOrAHairOutsideAreInside) {
+  struct Case {
+    const char* polygon;
+    std::vector<Point> path;
+  };
+  const Case cases[] = {
+      {"POLYGON((0 0, 100 0, 100 100, 0 100, 0 0))", {{0, 0}, {50, 0}, {100, 0}, {100, 40}}},
+      {"POLYGON((0 0, 100 0, 100 100, 0 100, 0 0))", {{10, -5e-10}, {90, -5e-10}}},
+      {"POLYGON((0 0, 100 0, 100 100, 0 100, 0 0))", {{-4e-10, 10}, {-4e-10, 90}, {50, 50}}},
+      // A bow tie is not a valid polygon.
+      {"POLYGON((0 0, 10 10, 10 0, 0 10, 0 0))", {{1, 5}, {4, 5}}},
+      {"POLYGON((0 0, 10 10, 10 0, 0 10, 0 0))", {{0, 2}, {0, 8}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.polygon);
+    EXPECT_EQ(clamp_path_to_polygon(c.path, wkt(c.polygon)), c.path);
+  }
+  // Further out than the hair, a stretch is brought back to the border.
+  std::vector<Point> outside = {{10, -1e-3}, {90, -1e-3}};
+  EXPECT_NE(clamp_path_to_polygon(outside, wkt("POLYGON((0 0, 100 0, 100 100, 0 100, 0 0))")), outside);
+}
+
 TEST(ClampPath, ShortPathsAndEmptyPolygons) {
   geos::Geometry square = wkt("POLYGON((0 0, 10 0, 10 10, 0 10, 0 0))");
   std::vector<Point> one = {{50, 50}};

@@ -51,6 +51,24 @@ TEST(CacheKeyGenerator, ReadingTheKeyDoesNotEndTheDigest) {
   EXPECT_EQ(key.get_cache_key(), key_of(1, 2));
 }
 
+// Digests of the serialised bytes worked out independently (Python's
+// hashlib): fields larger than the generator's buffer, and many small ones
+// that fill it several times over, reach the digest whole and in order.
+TEST(CacheKeyGenerator, LongAndManyFieldsMatchTheirSerialisation) {
+  EXPECT_EQ(key_of(std::string(3000, 'x')), "74d13d1ddf4b93244150d3c067ca182a55945281");
+  CacheKeyGenerator many;
+  for (int i = 0; i < 500; ++i) many.update(i);
+  EXPECT_EQ(many.get_cache_key(), "b7347f2e280069c634f8eccde56efd85985d5ec3");
+}
+
+TEST(CacheKeyGenerator, BeginMapWritesWhatAMapWrites) {
+  const std::map<std::string, std::optional<std::string>> map{{"a", std::nullopt}, {"b", "10"}};
+  CacheKeyGenerator by_hand;
+  by_hand.begin_map(2).update("a").update(std::nullopt).update("b").update("10");
+  EXPECT_EQ(by_hand.get_cache_key(), key_of(map));
+  EXPECT_EQ(key_of(map), "6bdca4d640b93e5ab0ddf7e215dcecea8169f053");
+}
+
 TEST(CacheKeyGenerator, EqualDataGivesEqualKeys) {
   EXPECT_EQ(key_of(3), key_of(std::size_t{3}));
   EXPECT_EQ(key_of(std::optional<int>(3)), key_of(3));
