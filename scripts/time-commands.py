@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Whole-process timings of the commands users wait for on large designs.
+
+Each case writes a generated design, then runs the real program (as Inkscape
+does: one process, the document on standard output) several times, each run
+with an empty settings folder so that the stitch cache starts empty. Prints
+the median and the best wall time, the median CPU time and the largest peak
+memory of the runs, and the target the case must meet.
+
+    scripts/time-commands.py [--build build] [--runs 5] [--case NAME ...]
+"""
+
+import argparse
+import os
+import random
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MM = 96 / 25.4
+
+
+def export_design(count, seed=20261215):
+    """`count` small rounded-rectangle fills and `count` short strokes on a
+    200 mm wide grid, each with an id (as bench/elements/bench_export)."""
+    rng = random.Random(seed)
+    out = [
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:inkscape='http://www.inkscape.org/namespaces/inkscape' "
+        "xmlns:velunda='http://velunda.org/namespace' width='200mm' height='2000mm' viewBox='0 0 200 2000'>"
+        "<g id='layer1' inkscape:groupmode='layer' inkscape:label='Layer 1'>"
+    ]
+    colours = ("#cc2200", "#2266cc", "#22aa44")
+    for i in range(count):
+        x, y = (i % 25) * 8.0, (i // 25) * 4.0
+        w, h = rng.uniform(2.0, 6.0), rng.uniform(2.0, 6.0) / 2
+        out.append(
+            f"<rect id='f{i}' x='{x:.6f}' y='{y:.6f}' width='{w:.6f}' height='{h:.6f}' rx='0.5' "
+            f"style='fill:{colours[i % 3]};stroke:none'/>"
+        )
+        out.append(
+            f"<path id='s{i}' d='M {x:.6f},{y + 3:.6f} C {x + 2:.6f},{y + 2:.6f} {x + 4:.6f},{y + 4:.6f} "
+            f"{x + 7:.6f},{y + 3:.6f}' style='fill:none;stroke:#000000;stroke-width:0.3'/>"
+        )
+    out.append("</g></svg>")
+    return "".join(out)
+
+
+def density_design(rows=100, per_row=1000):
+    """Manual-stitch rows 0.2 mm apart, a stitch every 0.3 mm: 100,000
+    penetrations (as bench/extensions/bench_density_map)."""
+    out = [
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:inkscape='http://www.inkscape.org/namespaces/inkscape' "
+        "xmlns:velunda='http://velunda.org/namespace' width='400mm' height='100mm' viewBox='0 0 1512 378'>"
+        "<metadata><velunda:velunda_svg_version>3</velunda:velunda_svg_version></metadata>"
+        "<g id='layer1' inkscape:groupmode='layer'>"
+    ]
+    for row in range(rows):
+        points = " ".join(
+            f"{(i * 0.3 + (row % 3) * 0.1) * MM:.6g},{row * 0.2 * MM:.6g}" for i in range(per_row)
+        )
+        out.append(
+            f"<path id='row{row}' style='fill:none;stroke:#336699' "
+            f"velunda:stroke_method='manual_stitch' d='M {points}'/>"
+        )
+    out.append("</g></svg>")
+    return "".join(out)
+
+
+CASES = {
+    "export-10k": ("export 5,000 fills + 5,000 strokes to DST", lambda: export_design(5000),
+                   ["--extension=output", "--format=dst"], 5.0),
+    "export-20k": ("export 10,000 fills + 10,000 strokes to DST", lambda: export_design(10000),
+                   ["--extension=output", "--format=dst"], 10.0),
+    "density-100k": ("density map of 100,000 stitches", density_design,
+                     ["--extension=density_map"], 1.0),
+}
+
+
+def run_once(program, args, design, work):
+    settings = tempfile.mkdtemp(dir=work)
+    env = dict(os.environ, XDG_CONFIG_HOME=settings)
+    env.pop("DISPLAY", None)
+    start = time.monotonic()
+    with open(os.devnull, "wb") as sink:
+        process = subprocess.Popen([program, *args, design], stdout=sink, stderr=subprocess.PIPE, env=env)
+        _, status, usage = os.wait4(process.pid, 0)
+    wall = time.monotonic() - start
+    errors = process.stderr.read().decode(errors="replace")
+    process.stderr.close()
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"{' '.join(args)} failed: {errors.strip()}")
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(os.path.dirname(__file__), "..", "build"))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--case", action="append", choices=sorted(CASES))
+    options = parser.parse_args()
+    program = os.path.join(options.build, "bin", "velunda")
+    if not os.access(program, os.X_OK):
+        sys.exit(f"{program} is missing: build first (scripts/build.sh)")
+    with tempfile.TemporaryDirectory(prefix="velunda-timing-") as work:
+        for name in options.case or sorted(CASES):
+            title, make, args, target = CASES[name]
+            design = os.path.join(work, name + ".svg")
+            with open(design, "w") as f:
+                f.write(make())
+            runs = [run_once(program, args, design, work) for _ in range(options.runs)]
+            walls = [r[0] for r in runs]
+            median = statistics.median(walls)
+            verdict = "meets" if median < target else "MISSES"
+            print(f"{name}: {title}")
+            print(f"  wall median {median:.2f} s, best {min(walls):.2f} s; CPU median "
+                  f"{statistics.median(r[1] for r in runs):.2f} s; peak memory {max(r[2] for r in runs):.0f} MB; "
+                  f"target {target:g} s: {verdict} ({options.runs} runs)")
+
+
+if __name__ == "__main__":
+    main()
