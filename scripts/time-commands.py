@@ -103,21 +103,29 @@ def main():
     program = os.path.join(options.build, "bin", "velunda")
     if not os.access(program, os.X_OK):
         sys.exit(f"{program} is missing: build first (scripts/build.sh)")
+    names = options.case or sorted(CASES)
     with tempfile.TemporaryDirectory(prefix="velunda-timing-") as work:
-        for name in options.case or sorted(CASES):
-            title, make, args, target = CASES[name]
-            design = os.path.join(work, name + ".svg")
-            with open(design, "w") as f:
-                f.write(make())
-            runs = [run_once(program, args, design, work) for _ in range(options.runs)]
-            walls = [r[0] for r in runs]
+        designs = {}
+        for name in names:
+            designs[name] = os.path.join(work, name + ".svg")
+            with open(designs[name], "w") as f:
+                f.write(CASES[name][1]())
+        # Runs of the cases alternate, so that a slower spell of the machine
+        # does not fall on one case only.
+        runs = {name: [] for name in names}
+        for _ in range(options.runs):
+            for name in names:
+                runs[name].append(run_once(program, CASES[name][2], designs[name], work))
+        for name in names:
+            title, _, _, target = CASES[name]
+            walls = [r[0] for r in runs[name]]
             median = statistics.median(walls)
             verdict = "meets" if median < target else "MISSES"
             print(f"{name}: {title}")
             print(f"  wall median {median:.2f} s, best {min(walls):.2f} s; CPU median "
-                  f"{statistics.median(r[1] for r in runs):.2f} s; peak memory {max(r[2] for r in runs):.0f} MB; "
-                  f"target {target:g} s: {verdict} ({options.runs} runs)")
-
+                  f"{statistics.median(r[1] for r in runs[name]):.2f} s; peak memory "
+                  f"{max(r[2] for r in runs[name]):.0f} MB; target {target:g} s: {verdict} ({options.runs} runs)")
+            print("  runs: " + ", ".join(f"{w:.2f}" for w in walls) + " s")
 
 if __name__ == "__main__":
     main()

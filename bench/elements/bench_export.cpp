@@ -14,6 +14,7 @@
 
 #include "extensions/entry.hpp"
 #include "extensions/output.hpp"
+#include "utils/cache.hpp"
 #include "utils/paths.hpp"
 #include "utils/settings.hpp"
 
@@ -60,6 +61,8 @@ void BM_ExportDesign(benchmark::State& state) {
     state.PauseTiming();
     const fs::path design = dir / ("design-" + std::to_string(count) + ".svg");
     std::ofstream(design) << make_design(count, ++salt);
+    // Every run starts with an empty stitch cache, as a first export does.
+    velunda::get_stitch_plan_cache().clear();
     state.ResumeTiming();
     velunda::Output output;
     std::string out;
