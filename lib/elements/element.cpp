@@ -628,7 +628,7 @@ std::vector<StitchGroup> EmbroideryElement::embroider_unguarded(const StitchGrou
     cache.set(cache_key, bytes);
     if (previous_stitch) {
       std::string plain_key = get_cache_key(std::nullopt, nullptr);
-      if (!cache.contains(plain_key)) cache.set(plain_key, bytes);
+      cache.set_if_absent(plain_key, bytes);
     }
   }
   return groups;

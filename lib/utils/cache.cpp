@@ -223,6 +223,8 @@ const char* const SELECT_PRESENCE = "SELECT 1 FROM entries WHERE key = ?1";
 const char* const UPSERT =
     "INSERT INTO entries(key, size, access, value) VALUES(?1, ?2, ?3, ?4) "
     "ON CONFLICT(key) DO UPDATE SET size = excluded.size, access = excluded.access, value = excluded.value";
+const char* const INSERT_IF_ABSENT =
+    "INSERT INTO entries(key, size, access, value) VALUES(?1, ?2, ?3, ?4) ON CONFLICT(key) DO NOTHING";
 const char* const TOUCH = "UPDATE entries SET access = max(access, ?1) WHERE key = ?2";
 const char* const REMOVE = "DELETE FROM entries WHERE key = ?1";
 
@@ -502,7 +504,7 @@ void StitchCache::flush_locked(Connection& c) {
   drop_pending_locked();
   Transaction transaction(c.db.get());
   for (const auto& [key, entry] : values) {
-    Reused upsert = c.prepared(UPSERT);
+    Reused upsert = c.prepared(entry.keep_stored ? INSERT_IF_ABSENT : UPSERT);
     upsert->bind_text(1, key)
         .bind_int(2, static_cast<std::int64_t>(entry.value.size()))
         .bind_int(3, entry.stamp)
@@ -567,6 +569,23 @@ bool StitchCache::set(std::string_view key, std::string_view value) {
     if (!added) pending_bytes_ -= held->second.value.size();
     held->second.value.assign(value);
     held->second.stamp = c.next_stamp();
+    held->second.keep_stored = false;
+    pending_bytes_ += value.size();
+    if (flush_due()) flush_locked(c);
+    return true;
+  });
+}
+
+bool StitchCache::set_if_absent(std::string_view key, std::string_view value) {
+  return guarded(true, false, [&](Connection& c) {
+    if (value.size() > size_limit_) return false;
+    std::string name(key);
+    // Held back, or read from the store in this run: present already.
+    if (pending_.count(name) != 0 || touched_.count(name) != 0) return true;
+    Pending& held = pending_[std::move(name)];
+    held.value.assign(value);
+    held.stamp = c.next_stamp();
+    held.keep_stored = true;
     pending_bytes_ += value.size();
     if (flush_due()) flush_locked(c);
     return true;

@@ -65,6 +65,10 @@ class StitchCache {
   // value larger than the whole limit is not stored. Returns whether the
   // value is in the store (held back or written).
   bool set(std::string_view key, std::string_view value);
+  // Stores the value only when the key is not in the store yet; a stored
+  // value and its access stamp stay as they are. Saves asking first: the
+  // question is settled when the batch is written.
+  bool set_if_absent(std::string_view key, std::string_view value);
   // Writes the held-back values and access stamps now. False when they
   // could not be written (they are then dropped).
   bool flush();
@@ -107,6 +111,7 @@ class StitchCache {
   struct Pending {
     std::string value;
     std::int64_t stamp = 0;
+    bool keep_stored = false;  // from set_if_absent: a stored value wins
   };
 
   std::filesystem::path directory_;

@@ -146,6 +146,34 @@ TEST(StitchCache, ReadingAStoredValueMakesItRecentAcrossRuns) {
 // Writes are held back and written in batches: the writing store reads
 // them at once, another connection after the flush, and a store that is
 // destroyed writes what it held.
+// A value stored only when absent never replaces a stored one, neither
+// while it is held back nor when the batch is written, and counts once.
+TEST(StitchCache, SetIfAbsentKeepsWhatIsStored) {
+  ScratchDir dir;
+  {
+    StitchCache cache(dir.path(), MB);
+    ASSERT_TRUE(cache.set("stored", "first"));
+    ASSERT_TRUE(cache.flush());
+    EXPECT_TRUE(cache.set_if_absent("stored", "second"));
+    EXPECT_TRUE(cache.set_if_absent("new", "fresh"));
+    EXPECT_TRUE(cache.set_if_absent("new", "ignored"));
+    EXPECT_EQ(cache.get("new"), "fresh");
+    ASSERT_TRUE(cache.flush());
+    EXPECT_EQ(cache.get("stored"), "first");
+    EXPECT_EQ(cache.count(), 2u);
+    EXPECT_EQ(cache.volume(), 10u);
+    // A plain set after it replaces as usual.
+    EXPECT_TRUE(cache.set_if_absent("late", "a"));
+    EXPECT_TRUE(cache.set("late", "bb"));
+  }
+  StitchCache reopened(dir.path(), MB);
+  EXPECT_EQ(reopened.get("stored"), "first");
+  EXPECT_EQ(reopened.get("new"), "fresh");
+  EXPECT_EQ(reopened.get("late"), "bb");
+  EXPECT_EQ(reopened.volume(), 12u);
+  EXPECT_TRUE(reopened.check().empty());
+}
+
 TEST(StitchCache, HeldBackWritesReachOtherConnectionsWhenFlushed) {
   ScratchDir dir;
   StitchCache reader(dir.path(), MB);
