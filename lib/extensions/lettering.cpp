@@ -69,11 +69,7 @@ void Lettering::effect() {
   gui::WindowOutcome outcome;
   setup.applied = [&outcome] { outcome.applied = true; };
 
-  wxColour background = *wxWHITE;
-  try {
-    background = gui::to_wx_colour(ThreadColor(get_pagecolor(document->named_view())));
-  } catch (const std::exception&) {
-  }
+  const wxColour background = gui::to_wx_colour(get_pagecolor(document->named_view()), *wxWHITE);
   gui::run_window_command(
       *this,
       [&]() -> wxTopLevelWindow* {

@@ -23,11 +23,7 @@ void LetteringEditJson::effect() {
   setup.layer = layer;
   setup.collapse_len_mm = metadata.get<double>("collapse_len_mm", 3.0);
   setup.min_stitch_len_mm = metadata.get<double>("min_stitch_len_mm", 0.1);
-  wxColour background = *wxWHITE;
-  try {
-    background = gui::to_wx_colour(ThreadColor(get_pagecolor(document->named_view())));
-  } catch (const std::exception&) {
-  }
+  const wxColour background = gui::to_wx_colour(get_pagecolor(document->named_view()), *wxWHITE);
   // The font file is the result; the document goes back as it came.
   gui::WindowOutcome outcome;
   gui::run_window_command(

@@ -27,11 +27,7 @@ void Params::effect() {
   gui::run_window_command(
       *this,
       [&]() -> wxTopLevelWindow* {
-        wxColour background = *wxWHITE;
-        try {
-          background = gui::to_wx_colour(ThreadColor(page_color));
-        } catch (const std::exception&) {
-        }
+        const wxColour background = gui::to_wx_colour(page_color, *wxWHITE);
         auto* window = new gui::SplitSimulatorWindow(
             nullptr, _("Embroidery Params"),
             [&](wxWindow* parent, gui::SimulatorPanel* simulator) -> wxWindow* {

@@ -66,11 +66,7 @@ void Simulator::effect() {
         if (display == wxNOT_FOUND) display = 0;
         const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
         const wxSize size(area.width * 8 / 10, area.height * 8 / 10);
-        wxColour background = *wxWHITE;
-        try {
-          background = gui::to_wx_colour(ThreadColor(specs.page_color));
-        } catch (const std::exception&) {
-        }
+        const wxColour background = gui::to_wx_colour(specs.page_color, *wxWHITE);
         auto* window = new gui::SimulatorWindow(nullptr, size, background);
         window->Bind(wxEVT_CLOSE_WINDOW, [window](wxCloseEvent&) { window->Destroy(); });
         window->set_page_specs(specs);

@@ -331,11 +331,7 @@ bool Tartan::run_editor(const std::vector<host::Element>& shapes) {
   gui::run_window_command(
       *this,
       [&]() -> wxTopLevelWindow* {
-        wxColour background = *wxWHITE;
-        try {
-          background = gui::to_wx_colour(ThreadColor(page_color));
-        } catch (const std::exception&) {
-        }
+        const wxColour background = gui::to_wx_colour(page_color, *wxWHITE);
         window = new gui::SplitSimulatorWindow(
             nullptr, _("Velunda Tartan"),
             [&](wxWindow* parent, gui::SimulatorPanel* simulator) -> wxWindow* {

@@ -15,6 +15,14 @@ wxColour to_wx_colour(const ThreadColor& color) {
   return wxColour(component(color.rgb[0]), component(color.rgb[1]), component(color.rgb[2]));
 }
 
+wxColour to_wx_colour(const std::string& text, const wxColour& fallback) {
+  try {
+    return to_wx_colour(ThreadColor(text));
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
+
 ThreadColor from_wx_colour(const wxColour& colour) {
   return ThreadColor(colour.Red(), colour.Green(), colour.Blue());
 }

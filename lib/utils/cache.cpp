@@ -560,32 +560,22 @@ std::optional<std::string> StitchCache::get(std::string_view key) {
   });
 }
 
-bool StitchCache::set(std::string_view key, std::string_view value) {
+bool StitchCache::set(std::string_view key, std::string_view value) { return hold(key, value, false); }
+
+bool StitchCache::set_if_absent(std::string_view key, std::string_view value) { return hold(key, value, true); }
+
+bool StitchCache::hold(std::string_view key, std::string_view value, bool keep_stored) {
   return guarded(true, false, [&](Connection& c) {
     if (value.size() > size_limit_) return false;
     std::string name(key);
+    // Held back, or read from the store in this run: present already.
+    if (keep_stored && (pending_.count(name) != 0 || touched_.count(name) != 0)) return true;
     touched_.erase(name);
     auto [held, added] = pending_.try_emplace(std::move(name));
     if (!added) pending_bytes_ -= held->second.value.size();
     held->second.value.assign(value);
     held->second.stamp = c.next_stamp();
-    held->second.keep_stored = false;
-    pending_bytes_ += value.size();
-    if (flush_due()) flush_locked(c);
-    return true;
-  });
-}
-
-bool StitchCache::set_if_absent(std::string_view key, std::string_view value) {
-  return guarded(true, false, [&](Connection& c) {
-    if (value.size() > size_limit_) return false;
-    std::string name(key);
-    // Held back, or read from the store in this run: present already.
-    if (pending_.count(name) != 0 || touched_.count(name) != 0) return true;
-    Pending& held = pending_[std::move(name)];
-    held.value.assign(value);
-    held.stamp = c.next_stamp();
-    held.keep_stored = true;
+    held->second.keep_stored = keep_stored;
     pending_bytes_ += value.size();
     if (flush_due()) flush_locked(c);
     return true;

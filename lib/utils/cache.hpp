@@ -104,6 +104,8 @@ class StitchCache {
   bool ensure_open_locked();
   template <class Result, class Operation>
   Result guarded(bool needs_enabled, Result failed, Operation operation);
+  // set() and set_if_absent(): holds the value back for the next batch.
+  bool hold(std::string_view key, std::string_view value, bool keep_stored);
   void flush_locked(Connection& connection);
   bool flush_due() const;
   void drop_pending_locked();

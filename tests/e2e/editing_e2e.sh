@@ -10,24 +10,9 @@
 set -uo pipefail
 SOURCE="$1"
 BUILD="$2"
-WORK="$(mktemp -d)"
-XVFB_PID=""
-INKSCAPE_PID=""
-cleanup() {
-  [ -n "$INKSCAPE_PID" ] && kill "$INKSCAPE_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-for tool in inkscape xvfb-run; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
-export INKSCAPE_PROFILE_DIR="$WORK/profile"
-export HOME="$WORK/home"
-export XDG_CONFIG_HOME="$WORK/home/.config"
-export XDG_CACHE_HOME="$WORK/home/.cache"
-mkdir -p "$HOME" "$INKSCAPE_PROFILE_DIR"
-VELUNDA_BUILD_DIR="$BUILD" "$SOURCE/scripts/install-inkscape.sh" --no-build >/dev/null || { echo "FAIL: install" >&2; exit 1; }
+source "$SOURCE/tests/e2e/e2e_session.sh"
+e2e_require inkscape xvfb-run
+e2e_install_profile
 
 # Versioned, so that no update question holds the run up.
 cat >"$WORK/design.svg" <<'SVG'
@@ -74,13 +59,7 @@ elements | grep 'id="b"' | grep -q 'trim_after' && fail "jump to trim trimmed th
 # initial settings replaces the path by one copy carrying the first
 # parameter at the start value.
 if command -v xdotool >/dev/null && command -v Xvfb >/dev/null; then
-  for n in $(seq 141 190); do
-    [ -e "/tmp/.X$n-lock" ] || { DISPLAY_NUMBER=$n; break; }
-  done
-  Xvfb ":$DISPLAY_NUMBER" -screen 0 1600x1000x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  export DISPLAY=":$DISPLAY_NUMBER"
-  for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+  e2e_start_xvfb 141 190
   inkscape --with-gui --batch-process \
     --actions="select-by-id:twice;org.velunda.test-swatches.noprefs;export-filename:$WORK/swatches.svg;export-do" \
     "$WORK/design.svg" >"$WORK/swatches.log" 2>&1 &

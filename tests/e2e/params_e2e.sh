@@ -9,32 +9,11 @@
 set -uo pipefail
 SOURCE="$1"
 BUILD="$2"
-WORK="$(mktemp -d)"
-XVFB_PID=""
-INKSCAPE_PID=""
-cleanup() {
-  [ -n "$INKSCAPE_PID" ] && kill "$INKSCAPE_PID" 2>/dev/null
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-for tool in inkscape Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
-export INKSCAPE_PROFILE_DIR="$WORK/profile"
-export HOME="$WORK/home"
-export XDG_CONFIG_HOME="$WORK/home/.config"
-export XDG_CACHE_HOME="$WORK/home/.cache"
-mkdir -p "$HOME" "$INKSCAPE_PROFILE_DIR"
-VELUNDA_BUILD_DIR="$BUILD" "$SOURCE/scripts/install-inkscape.sh" --no-build >/dev/null || { echo "FAIL: install" >&2; exit 1; }
+source "$SOURCE/tests/e2e/e2e_session.sh"
+e2e_require inkscape Xvfb xdotool
+e2e_install_profile
 
-for n in $(seq 141 190); do
-  [ -e "/tmp/.X$n-lock" ] || { DISPLAY_NUMBER=$n; break; }
-done
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1600x1000x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$DISPLAY_NUMBER"
-for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+e2e_start_xvfb 141 190
 
 cat >"$WORK/design.svg" <<'SVG'
 <?xml version="1.0" encoding="UTF-8"?>
@@ -49,7 +28,7 @@ inkscape --with-gui --batch-process \
 INKSCAPE_PID=$!
 
 failed=0
-window="$(timeout 120 xdotool search --sync --name "^Embroidery Params$" 2>/dev/null | head -1)"
+window="$(e2e_window "Embroidery Params")"
 if [ -z "$window" ]; then
   echo "FAIL: the params window did not open" >&2
   cat "$WORK/inkscape.log" >&2
@@ -61,28 +40,15 @@ xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 50 "3"
 sleep 1
-mkdir -p "$BUILD/screenshots"
-if command -v import >/dev/null; then
-  import -window root "$BUILD/screenshots/params_in_inkscape.png" 2>/dev/null
-fi
+e2e_screenshot params_in_inkscape
 xdotool key --clearmodifiers ctrl+Return
-for _ in $(seq 100); do
-  xdotool search --name "^Embroidery Params$" >/dev/null 2>&1 || break
-  sleep 0.2
-done
-if xdotool search --name "^Embroidery Params$" >/dev/null 2>&1; then
+if ! e2e_window_closes "Embroidery Params"; then
   echo "FAIL: Ctrl+Enter did not apply and close the params window" >&2
   failed=1
 fi
-for _ in $(seq 300); do
-  kill -0 "$INKSCAPE_PID" 2>/dev/null || break
-  sleep 0.2
-done
-if kill -0 "$INKSCAPE_PID" 2>/dev/null; then
+if ! e2e_inkscape_finishes; then
   echo "FAIL: Inkscape did not finish after the params window closed" >&2
   failed=1
-else
-  INKSCAPE_PID=""
 fi
 if [ ! -s "$WORK/out.svg" ]; then
   echo "FAIL: Inkscape wrote no document" >&2

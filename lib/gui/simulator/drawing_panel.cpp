@@ -25,14 +25,6 @@ namespace {
 constexpr std::size_t MIN_SNAPSHOT_STEP = 8000;
 constexpr std::size_t MAX_SNAPSHOTS = 32;
 
-wxColour color_of(const std::string& text, const wxColour& fallback) {
-  try {
-    return to_wx_colour(ThreadColor(text));
-  } catch (const std::exception&) {
-    return fallback;
-  }
-}
-
 }  // namespace
 
 DrawingPanel::DrawingPanel(wxWindow* parent, ViewState& view)
@@ -68,7 +60,7 @@ void DrawingPanel::view_changed() { invalidate_canvas(); }
 
 wxColour DrawingPanel::page_background() const {
   if (background_) return *background_;
-  if (page_specs_) return color_of(page_specs_->page_color, *wxWHITE);
+  if (page_specs_) return to_wx_colour(page_specs_->page_color, *wxWHITE);
   return *wxWHITE;
 }
 
@@ -192,7 +184,7 @@ void DrawingPanel::invalidate_canvas() {
 void DrawingPanel::paint_background(wxBitmap& bitmap) const {
   wxMemoryDC dc(bitmap);
   const bool page = page_specs_ && view_.show_page;
-  const wxColour panel_colour = page ? color_of(page_specs_->desk_color, *wxWHITE) : page_background();
+  const wxColour panel_colour = page ? to_wx_colour(page_specs_->desk_color, *wxWHITE) : page_background();
   dc.SetBackground(wxBrush(panel_colour));
   dc.Clear();
   if (!page) return;
@@ -200,7 +192,7 @@ void DrawingPanel::paint_background(wxBitmap& bitmap) const {
   gc->Translate(simulation_.pan.x, simulation_.pan.y);
   gc->Scale(simulation_.zoom, simulation_.zoom);
   const PageSpecs& specs = *page_specs_;
-  const wxColour border = color_of(specs.border_color, *wxBLACK);
+  const wxColour border = to_wx_colour(specs.border_color, *wxBLACK);
   const double x = -specs.min_x;
   const double y = -specs.min_y;
   if (specs.show_page_shadow) {
@@ -209,7 +201,7 @@ void DrawingPanel::paint_background(wxBitmap& bitmap) const {
     gc->DrawRoundedRectangle(x + 4, y + 4, specs.width, specs.height, 1);
   }
   gc->SetPen(gc->CreatePen(wxGraphicsPenInfo(border).Width(1).Join(wxJOIN_MITER)));
-  gc->SetBrush(wxBrush(background_ ? *background_ : color_of(specs.page_color, *wxWHITE)));
+  gc->SetBrush(wxBrush(background_ ? *background_ : to_wx_colour(specs.page_color, *wxWHITE)));
   gc->DrawRectangle(x, y, specs.width, specs.height);
 }
 
@@ -348,7 +340,7 @@ void DrawingPanel::paint(wxDC& dc) {
   const std::size_t count = simulation_.shown_stitches();
   update_canvas(count);
   if (drag_offset_ != wxPoint(0, 0)) {
-    dc.SetBackground(wxBrush(page_specs_ && view_.show_page ? color_of(page_specs_->desk_color, *wxWHITE)
+    dc.SetBackground(wxBrush(page_specs_ && view_.show_page ? to_wx_colour(page_specs_->desk_color, *wxWHITE)
                                                             : page_background()));
     dc.Clear();
   }

@@ -11,8 +11,7 @@
 #include "host/document.hpp"
 #include "lettering/letter_groups.hpp"
 #include "svg/tags.hpp"
-#include "utils/paths.hpp"
-#include "utils/settings.hpp"
+#include "scratch_user_test.hpp"
 
 namespace velunda::gui {
 namespace {
@@ -21,21 +20,8 @@ namespace fs = std::filesystem;
 
 const fs::path TEST_FONT = fs::path(VELUNDA_SOURCE_DIR) / "tests/lib/lettering/fixtures/test_font";
 
-class FontSampleTest : public ::testing::Test {
+class FontSampleTest : public ScratchUserTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velunda_font_sample_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "user");
-    set_user_dir_override(dir_ / "user");
-    global_settings().reload(dir_ / "user" / "settings.json");
-  }
-  void TearDown() override {
-    set_user_dir_override({});
-    global_settings().reload();
-    fs::remove_all(dir_);
-  }
   std::unique_ptr<lettering::Font> font(const std::string& glyphs) {
     const fs::path path = dir_ / "sample_font";
     fs::create_directories(path);
@@ -47,7 +33,6 @@ class FontSampleTest : public ::testing::Test {
     result->load_variants();
     return result;
   }
-  fs::path dir_;
 };
 
 std::vector<std::string> glyph_labels(host::Element group) {

@@ -12,8 +12,7 @@
 #include "lettering/letter_groups.hpp"
 #include "lettering/lettering_settings.hpp"
 #include "svg/tags.hpp"
-#include "utils/paths.hpp"
-#include "utils/settings.hpp"
+#include "scratch_user_test.hpp"
 
 namespace velunda::gui {
 namespace {
@@ -22,21 +21,8 @@ namespace fs = std::filesystem;
 
 const fs::path TEST_FONT = fs::path(VELUNDA_SOURCE_DIR) / "tests/lib/lettering/fixtures/test_font";
 
-class LetteringModelTest : public ::testing::Test {
+class LetteringModelTest : public ScratchUserTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("velunda_lettering_model_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "user");
-    set_user_dir_override(dir_ / "user");
-    global_settings().reload(dir_ / "user" / "settings.json");
-  }
-  void TearDown() override {
-    set_user_dir_override({});
-    global_settings().reload();
-    fs::remove_all(dir_);
-  }
 
   // A copy of the test font's glyphs with this font.json, in folder `id`.
   fs::path font(const std::string& id, const std::string& json) {
@@ -53,7 +39,6 @@ class LetteringModelTest : public ::testing::Test {
     return LetteringModel(std::move(fonts));
   }
 
-  fs::path dir_;
 };
 
 std::vector<std::string> names(const std::vector<lettering::Font*>& fonts) {
