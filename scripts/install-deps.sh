@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git mold
   libgeos-dev libxml2-dev libxml2-utils
   libwxgtk3.2-dev
   libboost-dev libboost-graph-dev
