@@ -41,6 +41,9 @@ function(velunda_test target)
     return()
   endif()
   add_executable(${target} ${sources})
+  # The code under test is built optimised in its libraries; the test bodies
+  # themselves gain little from -O2 and take a quarter longer to compile with it.
+  target_compile_options(${target} PRIVATE -O1)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} velunda_allocator GTest::gtest GTest::gmock GTest::gtest_main)
   # Exported symbols give stack traces readable names.
   set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
