@@ -41,6 +41,8 @@ bool read_barudan_records(ByteReader& in, Pattern& out, bool colour_by_needle) {
         } else if (code >= 0x09 && code <= 0x17) {
             out.add_needle_set(code - 8);
             if (colour_by_needle) {
+                // a design sewn before its first needle record uses the first needle
+                if (sewn && out.threads.empty()) out.add_thread(default_thread(0));
                 if (!sewn && !out.threads.empty()) out.threads.pop_back();
                 out.add_thread(default_thread(static_cast<std::size_t>(code - 9)));
             }
