@@ -225,6 +225,12 @@ void read_pec_block(ByteReader& in, Pattern& out) {
         throw FormatError("the file is cut off: " + std::to_string(start + 512 + thumbnails - in.size()) +
                           " bytes of its stitches are missing, and its preview images");
     check_complete(ended, 0, 0);
+    // The design's own preview image follows the stitches in every file
+    // (the per-colour ones are left out by some writers).
+    const std::size_t preview_end = start + 512 + thumbnails + static_cast<std::size_t>(THUMB_BYTES);
+    if (thumbnails > 16 && preview_end > in.size())
+        throw FormatError("the file is cut off: " + std::to_string(preview_end - in.size()) +
+                          " bytes of its preview image are missing");
     // The stream starts at the design's top-left corner; put the first
     // needle position's origin there as the file does.
 }
