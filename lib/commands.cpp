@@ -131,6 +131,41 @@ std::optional<geos::Coord> first_coordinate(const geos::GeometryView& g) {
   }
 }
 
+// The crossing of the segment from `from` to `to` with a polyline that is
+// nearest to `from`; nullopt when they do not meet. A direct scan: a GEOS
+// overlay of the segment with a stitch run of half a million points nodes
+// the whole run for every symbol drawn on it.
+std::optional<Point> nearest_crossing(const Point& from, const Point& to, const std::vector<geos::Coord>& line) {
+  std::optional<Point> best;
+  double best_t = 2;
+  const double rx = to.x - from.x, ry = to.y - from.y;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const double ax = line[i - 1].x, ay = line[i - 1].y;
+    const double sx = line[i].x - ax, sy = line[i].y - ay;
+    const double denominator = rx * sy - ry * sx;
+    const double qx = ax - from.x, qy = ay - from.y;
+    if (denominator == 0) {
+      // parallel: a collinear overlap meets first at its nearest end
+      if (qx * ry - qy * rx != 0) continue;
+      const double length = rx * rx + ry * ry;
+      for (const geos::Coord& end : {line[i - 1], line[i]}) {
+        const double t = ((end.x - from.x) * rx + (end.y - from.y) * ry) / length;
+        if (t >= 0 && t <= 1 && t < best_t) {
+          best_t = t;
+          best = Point{end.x, end.y};
+        }
+      }
+      continue;
+    }
+    const double t = (qx * sy - qy * sx) / denominator;
+    const double u = (qx * ry - qy * rx) / denominator;
+    if (t < 0 || t > 1 || u < 0 || u > 1 || t >= best_t) continue;
+    best_t = t;
+    best = Point{from.x + t * rx, from.y + t * ry};
+  }
+  return best;
+}
+
 // Where the connector meets the object: the crossing of the line from the
 // symbol towards the centre of the object with the object's shape, else
 // the centre itself.
@@ -141,6 +176,15 @@ Point connector_end_point(host::Element node, const geos::GeometryView& shape, c
   host::Vector2d c = box.center();
   Point centre{c.x, c.y};
   if (box.empty() || shape.is_null() || shape.is_empty() || centre.distance(symbol_pos) < 1e-9) return centre;
+  if (shape.type() == geos::GeometryType::LineString || shape.type() == geos::GeometryType::MultiLineString) {
+    std::optional<Point> nearest;
+    for (const geos::GeometryView& member :
+         shape.type() == geos::GeometryType::LineString ? std::vector<geos::GeometryView>{shape} : shape.members()) {
+      const std::optional<Point> crossing = nearest_crossing(symbol_pos, centre, member.coords());
+      if (crossing && (!nearest || crossing->distance(symbol_pos) < nearest->distance(symbol_pos))) nearest = crossing;
+    }
+    return nearest ? *nearest : centre;
+  }
   try {
     geos::Geometry line = geos::Geometry::line_string({{symbol_pos.x, symbol_pos.y}, {centre.x, centre.y}});
     geos::Geometry crossing = line.intersection(shape);

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -52,6 +53,14 @@ Point get_origin(host::Element svg, const StitchBounds& bounding_box) {
   if (std::optional<StandaloneCommand> origin = global_command(svg, "origin")) return origin->point;
   const auto& [min_x, min_y, max_x, max_y] = bounding_box;
   return {(min_x + max_x) / 2, (min_y + max_y) / 2};
+}
+
+Point centre_on_stitch_grid(const StitchBounds& bounding_box) {
+  const auto& [min_x, min_y, max_x, max_y] = bounding_box;
+  auto half_in_steps = [](double low, double high) {
+    return std::round((high - low) / 2 * MACHINE_UNITS_PER_USER_UNIT) / MACHINE_UNITS_PER_USER_UNIT;
+  };
+  return {min_x + half_in_steps(min_x, max_x), min_y + half_in_steps(min_y, max_y)};
 }
 
 embroidery::Command get_command(const Stitch& stitch) {
@@ -121,7 +130,9 @@ std::string too_many_color_changes_message(std::string_view library_error) {
 
 void write_embroidery_file(const fs::path& file_path, const StitchPlan& stitch_plan, host::Element svg,
                            embroidery::SettingsMap settings) {
-  const Point origin = get_origin(svg, stitch_plan.bounding_box());
+  // The origin symbol is where the user put it; the centre is ours to place.
+  const StitchBounds bounds = stitch_plan.bounding_box();
+  const Point origin = global_command(svg, "origin") ? get_origin(svg, bounds) : centre_on_stitch_grid(bounds);
   std::optional<Point> stop_position;
   if (std::optional<StandaloneCommand> stop = global_command(svg, "stop_position")) stop_position = stop->point;
   const embroidery::Pattern pattern = stitch_plan_to_pattern(stitch_plan, document_name(svg), stop_position);

@@ -31,6 +31,14 @@ inline constexpr const char* TOO_MANY_COLOR_CHANGES_URL = "https://velunda.org/d
 // Several origin symbols end the process (see global_command).
 Point get_origin(host::Element svg, const StitchBounds& bounding_box);
 
+// The centre of `bounding_box`, moved by less than 0.05 mm so that it lies
+// a whole number of 0.1 mm steps from the box's corner. A design read from
+// a machine file has its stitches on that grid; when its extent is an odd
+// number of steps its centre falls between two grid lines, every stitch
+// would be rounded half a step away from the centre on both sides, and the
+// design would grow by a step each time it is written.
+Point centre_on_stitch_grid(const StitchBounds& bounding_box);
+
 // The library command a stitch is written as; the first flag that is set of
 // jump, trim, colour change and stop decides, otherwise a needle point.
 embroidery::Command get_command(const Stitch& stitch);

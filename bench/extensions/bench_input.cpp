@@ -1,5 +1,7 @@
 // Opening a machine file as an SVG drawing (the input command) for designs
-// of 12,500 to 200,000 stitches: the time per stitch must stay flat.
+// of 12,500 to 500,000 stitches, as PES and as DST (which marks its trims
+// with runs of jumps): the time per stitch must stay flat, and half a
+// million stitches open in under a second in either format.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,7 +21,9 @@ using velunda::embroidery::Command;
 // A design the way digitizing software writes it: 200-stitch runs of short
 // satin-like zig-zags, a trim and a jump between runs, a colour change every
 // 5,000 stitches.
-fs::path write_design(const fs::path& directory, int stitches) {
+const char* const FORMATS[] = {"pes", "dst"};
+
+fs::path write_design(const fs::path& directory, int stitches, const std::string& format) {
   velunda::embroidery::Pattern pattern;
   for (int t = 0; t < 10; ++t) pattern.add_thread(velunda::embroidery::default_thread(static_cast<std::size_t>(t)));
   for (int i = 0; i < stitches; ++i) {
@@ -34,7 +38,7 @@ fs::path write_design(const fs::path& directory, int stitches) {
     pattern.add_stitch_absolute(Command::STITCH, x, y);
   }
   pattern.add_command(Command::END);
-  const fs::path file = directory / ("design-" + std::to_string(stitches) + ".pes");
+  const fs::path file = directory / ("design-" + std::to_string(stitches) + "." + format);
   velunda::embroidery::write(pattern, file.string());
   return file;
 }
@@ -42,7 +46,9 @@ fs::path write_design(const fs::path& directory, int stitches) {
 void BM_InputCommand(benchmark::State& state) {
   velunda::TemporaryDirectory directory("velunda-bench-input-");
   const int stitches = static_cast<int>(state.range(0));
-  const fs::path file = write_design(directory.path(), stitches);
+  const std::string format = FORMATS[state.range(1)];
+  state.SetLabel(format);
+  const fs::path file = write_design(directory.path(), stitches, format);
   std::size_t bytes = 0;
   for (auto _ : state) {
     velunda::Input input;
@@ -58,12 +64,7 @@ void BM_InputCommand(benchmark::State& state) {
 }
 
 BENCHMARK(BM_InputCommand)
-    ->Arg(12500)
-    ->Arg(25000)
-    ->Arg(50000)
-    ->Arg(100000)
-    ->Arg(200000)
-    ->Unit(benchmark::kMillisecond)
-    ->Complexity(benchmark::oN);
+    ->ArgsProduct({{12500, 25000, 50000, 100000, 200000, 500000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,11 +2,10 @@
 // a new SVG document.
 #include "extensions/input.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <iostream>
-#include <iterator>
-#include <sstream>
 #include <ostream>
 
 #include "embroidery/embroidery.hpp"
@@ -49,11 +48,13 @@ void append_utf8(std::string& out, unsigned long code) {
 }
 
 // The drawing is the machine's stitches, each one meant, and is stitched
-// again as it is drawn: a second penetration in the same hole (a tie-in)
-// must not be taken for a duplicate, so the paths get a negative minimum
-// stitch length, which keeps every stitch. A run of one stitch is drawn as
-// a line from that stitch to itself and keeps the ordinary minimum, which
-// makes it one stitch again. The paths carry the threads' own colours, also
+// again as it is drawn: a second penetration in the same hole (a tie-in,
+// also right after a trim) must not be taken for a duplicate, so the paths
+// get a negative minimum stitch length, which keeps every stitch. A run of
+// one stitch is drawn as a line from that stitch to itself and keeps the
+// ordinary minimum, which makes it one stitch again; a run of two stitches
+// in one hole is drawn the same way, so the runs are told apart by the
+// plan, not by the drawing. The paths carry the threads' own colours, also
 // those too light to be seen well on white.
 void keep_every_stitch(host::Element layer, const StitchPlan& plan) {
   std::vector<host::Element> groups = layer.child_list();
@@ -61,19 +62,25 @@ void keep_every_stitch(host::Element layer, const StitchPlan& plan) {
     const ThreadColor color = plan.color_blocks[i].color.value_or(ThreadColor());
     const std::string drawn = "stroke: " + color.visible_on_white().to_hex_str() + ";";
     const std::string exact = "stroke: " + color.to_hex_str() + ";";
+    const std::vector<std::vector<Point>> runs = color_block_to_point_lists(plan.color_blocks[i], true);
+    std::size_t run = 0;
     for (host::Element path : groups[i].child_list()) {
       if (!path.is(host::Tag::Path)) continue;
       std::string style = path.get("style", "");
       if (std::size_t at = style.find(drawn); at != std::string::npos && drawn != exact) {
         path.set("style", style.replace(at, drawn.size(), exact));
       }
-      std::istringstream d(path.get("d", "").substr(1));
-      std::vector<std::string> numbers{std::istream_iterator<std::string>(d), std::istream_iterator<std::string>()};
-      const bool one_stitch = numbers.size() == 4 && numbers[0] == numbers[2] && numbers[1] == numbers[3];
+      const bool one_stitch = run < runs.size() && runs[run].size() == 1;
+      ++run;
       if (!one_stitch) path.set(VELUNDA_ATTRIBS.at("min_stitch_length_mm"), "-1");
     }
   }
 }
+
+// A page around the design, at least this big (in user units) either way:
+// a design of one straight row would otherwise get a page of no height,
+// which nothing can draw.
+constexpr double MINIMUM_PAGE = 10 * PIXELS_PER_MM;
 
 }  // namespace
 
@@ -172,7 +179,13 @@ std::unique_ptr<host::Document> generate_stitch_plan(const std::string& embroide
   // formats whose origin is a corner of the design (PES, PEC) or wherever
   // the machine started would otherwise leave the design in one corner of
   // a page four times its size, or off it.
-  const auto [min_x, min_y, max_x, max_y] = plan.bounding_box();
+  auto [min_x, min_y, max_x, max_y] = plan.bounding_box();
+  const double grow_x = std::max(0.0, MINIMUM_PAGE - (max_x - min_x)) / 2;
+  const double grow_y = std::max(0.0, MINIMUM_PAGE - (max_y - min_y)) / 2;
+  min_x -= grow_x;
+  max_x += grow_x;
+  min_y -= grow_y;
+  max_y += grow_y;
   const std::string width = host::format_number(max_x - min_x);
   const std::string height = host::format_number(max_y - min_y);
   std::unique_ptr<host::Document> document = host::Document::create();

@@ -58,6 +58,47 @@ void infer_stops(Pattern& p) {
     p.threads = std::move(threads);
 }
 
+void check_complete(bool ended, std::size_t records_read, std::size_t declared) {
+    if (ended) return;
+    if (declared > records_read)
+        throw FormatError("the file is cut off: " + std::to_string(declared - records_read) + " of the " +
+                          std::to_string(declared) + " records its header declares are missing");
+    throw FormatError("the file is cut off before its end record");
+}
+
+void refuse_text(std::span<const std::uint8_t> records) {
+    const std::size_t n = std::min<std::size_t>(records.size(), 256);
+    if (n < 16) return;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t b = records[i];
+        if (!((b >= 0x20 && b < 0x7F) || b == '\t' || b == '\r' || b == '\n')) return;
+    }
+    throw FormatError("the file holds text where stitch records belong");
+}
+
+void refuse_motionless(const Pattern& p) {
+    std::size_t stitches = 0;
+    bool moved = false;
+    double x0 = 0, y0 = 0;
+    for (const auto& s : p.stitches) {
+        if (s.command != Command::STITCH) continue;
+        if (stitches++ == 0) {
+            x0 = s.x;
+            y0 = s.y;
+        } else if (s.x != x0 || s.y != y0) {
+            moved = true;
+            break;
+        }
+    }
+    if (stitches >= 2 && !moved) throw FormatError("no record of the file moves the needle");
+}
+
+void unknown_code(int code, std::size_t offset) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "unknown control code 0x%02X at byte %zu", code & 0xFF, offset);
+    throw FormatError(buf);
+}
+
 Extents extents_y_up(const Pattern& p) {
     double min_x = 0, max_x = 0, min_y = 0, max_y = 0;
     for (const auto& s : p.stitches) {
@@ -145,6 +186,31 @@ void parse_dst_header(std::span<const std::uint8_t> header, Pattern& out) {
         }
     }
     handle();
+}
+
+bool is_dst_header(std::span<const std::uint8_t> header) {
+    const std::string_view text(reinterpret_cast<const char*>(header.data()), std::min<std::size_t>(header.size(), 128));
+    return text.starts_with("LA:") || text.find("\rST:") != std::string_view::npos ||
+           text.find("\rCO:") != std::string_view::npos;
+}
+
+std::size_t dst_header_count(std::span<const std::uint8_t> header, const std::string& key) {
+    const std::string_view text(reinterpret_cast<const char*>(header.data()), header.size());
+    const std::string tag = key + ":";
+    std::size_t at = text.starts_with(tag) ? 0 : text.find("\r" + tag);
+    if (at == std::string_view::npos) return 0;
+    at += text[at] == '\r' ? tag.size() + 1 : tag.size();
+    std::size_t value = 0;
+    bool digits = false;
+    for (; at < text.size() && at < header.size(); ++at) {
+        const char c = text[at];
+        if (c == ' ' && !digits) continue;
+        if (c < '0' || c > '9') break;
+        if (value > 100000000) return 0;
+        value = value * 10 + static_cast<std::size_t>(c - '0');
+        digits = true;
+    }
+    return digits ? value : 0;
 }
 
 std::string clean_text(std::string s) {

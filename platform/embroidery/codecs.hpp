@@ -105,6 +105,21 @@ void infer_trims(Pattern& p, int n);
 // repeated thread.
 void infer_stops(Pattern& p);
 
+// A file whose record stream ran out before its end record was cut off.
+// `declared` is the number of records its header announces (0 when it
+// names none); the error says how many of them are missing. The count
+// alone cannot tell a whole file: writers disagree on what it counts
+// (some leave out the end record, some the first moves).
+void check_complete(bool ended, std::size_t records_read, std::size_t declared);
+
+// Formats without a signature: what cannot be one of their files.
+// Text (the first bytes all printable) where records are expected.
+void refuse_text(std::span<const std::uint8_t> records);
+// Records that never move the needle (zero bytes, for instance).
+void refuse_motionless(const Pattern& p);
+// A control code the format does not have.
+[[noreturn]] void unknown_code(int code, std::size_t offset);
+
 // Extents of the encoded records with the origin included, in y-up terms:
 // {+x, -x, +y, -y} as positive numbers.
 struct Extents {
@@ -126,6 +141,12 @@ struct DstHeaderInfo {
 std::string dst_header_fields(const DstHeaderInfo& info);
 // Parses KEY:value lines of a Tajima-style header (LA sets "name").
 void parse_dst_header(std::span<const std::uint8_t> header, Pattern& out);
+
+// The Tajima header's fields as the file has them: false when the block
+// is not such a header (none of its usual fields where they belong).
+bool is_dst_header(std::span<const std::uint8_t> header);
+// Number after "KEY:" in a Tajima-style header; 0 when absent or unreadable.
+std::size_t dst_header_count(std::span<const std::uint8_t> header, const std::string& key);
 
 // ASCII label for machine displays: non-ASCII replaced, cut to `max`.
 std::string machine_label(const Pattern& p, std::size_t max);

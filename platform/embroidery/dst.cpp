@@ -88,19 +88,27 @@ void write_records(const Pattern& p, ByteWriter& out) {
     }
 }
 
-void read_records(ByteReader& in, Pattern& out, const ReadSettings& settings) {
+// Reads records to the end record; returns false when the data ran out
+// first. Every record has the two low bits of its third byte set: a
+// record without them is not Tajima data.
+bool read_records(ByteReader& in, Pattern& out, const ReadSettings& settings) {
     out.stitches.reserve(std::min<std::size_t>(in.remaining() / 3 + 1, 1u << 24));
     double x = 0, y = 0;
     bool sequin_mode = false;
+    bool ended = false;
     while (in.remaining() >= 3) {
+        const std::size_t at = in.pos();
         auto rec = in.bytes(3);
         const std::uint8_t* b = rec.data();
         const int dx = decode_axis(b, X_BITS), dy = decode_axis(b, Y_BITS);
         const std::uint8_t b2 = b[2];
+        // all-zero records open some TAP files
+        if ((b2 & 0x03) != 0x03 && (b[0] | b[1] | b2) != 0) unknown_code(b2, at + 2);
         if ((b2 & 0xF3) == 0xF3) {
             x += dx;
             y -= dy;
             out.add_stitch_absolute(Command::END, x, y);
+            ended = true;
             break;
         }
         x += dx;
@@ -120,6 +128,7 @@ void read_records(ByteReader& in, Pattern& out, const ReadSettings& settings) {
     }
     infer_trims(out, settings.jumps_per_trim);
     finish(out);
+    return ended;
 }
 
 }  // namespace
@@ -142,8 +151,11 @@ VELUNDA_EMB_WRITER(write_dst) {
 
 VELUNDA_EMB_READER(read_dst) {
     if (in.size() < 512) throw FormatError("DST file shorter than its 512-byte header");
-    parse_dst_header(in.bytes(512), out);
-    read_records(in, out, settings);
+    const auto header = in.bytes(512);
+    if (!is_dst_header(header)) throw FormatError("not a Tajima header");
+    parse_dst_header(header, out);
+    const bool ended = read_records(in, out, settings);
+    check_complete(ended, (in.pos() - 512) / 3, dst_header_count(header, "ST"));
 }
 
 VELUNDA_EMB_WRITER(write_tap) {
@@ -151,6 +163,9 @@ VELUNDA_EMB_WRITER(write_tap) {
     write_records(pattern, out);
 }
 
-VELUNDA_EMB_READER(read_tap) { read_records(in, out, settings); }
+VELUNDA_EMB_READER(read_tap) {
+    refuse_text(in.data());
+    read_records(in, out, settings);
+}
 
 }  // namespace velunda::embroidery::codec

@@ -55,6 +55,7 @@ public:
         }
         if (pending_trim_) zero_net_jumps();
         emit(Command::END, px_, py_);
+        if (p_.thread_change == ThreadChange::NEEDLE_SET) assign_needles(out_, std::max(1, s_.needles));
         if (p_.max_color_blocks > 0 && static_cast<int>(out_.threads.size()) > p_.max_color_blocks)
             throw TooManyColorChangesError(static_cast<int>(out_.threads.size()) - 1, p_.max_color_blocks - 1);
         return std::move(out_);
@@ -81,20 +82,19 @@ private:
 
     Thread thread_at(std::size_t i) const { return i < in_.threads.size() ? in_.threads[i] : default_thread(i); }
 
-    int needle_for(std::size_t thread_index) {
-        if (next_needle_ > 0) {
-            int n = next_needle_;
-            next_needle_ = 0;
-            return n;
-        }
-        return static_cast<int>(thread_index % static_cast<std::size_t>(std::max(1, s_.needles))) + 1;
+    // The needle the design names for the block, or 0 when it is left to
+    // assign_needles().
+    int needle_for() {
+        const int n = next_needle_;
+        next_needle_ = 0;
+        return n;
     }
 
     void begin_design() {
         if (started_) return;
         started_ = true;
         out_.threads.push_back(thread_at(thread_index_));
-        if (p_.thread_change == ThreadChange::NEEDLE_SET) emit(Command::NEEDLE_SET, px_, py_, needle_for(thread_index_));
+        if (p_.thread_change == ThreadChange::NEEDLE_SET) emit(Command::NEEDLE_SET, px_, py_, needle_for());
     }
 
     // Moves to (x, y) in equal steps of at most `max` per axis; all steps but
@@ -168,7 +168,7 @@ private:
             ++thread_index_;
             out_.threads.push_back(thread_at(thread_index_));
             if (p_.thread_change == ThreadChange::NEEDLE_SET)
-                emit(Command::NEEDLE_SET, px_, py_, needle_for(thread_index_));
+                emit(Command::NEEDLE_SET, px_, py_, needle_for());
             else
                 emit(Command::COLOR_CHANGE, px_, py_);
         } else if (p_.has_stop) {
@@ -248,6 +248,63 @@ private:
         }
         pending_ = Pending::CHANGE;
         sewn_since_trim_ = true;
+    }
+
+    // Needles by thread: a thread keeps the needle it was given, a new
+    // thread takes a free needle, and when every needle holds a thread the
+    // one whose thread is needed again latest (or never) is re-threaded.
+    // The machine has to stop for the operator to re-thread, so a STOP goes
+    // before that block's needle selection. Needles named by the design are
+    // kept and count as threaded with their block's thread.
+    static void assign_needles(Pattern& p, int needles) {
+        const std::size_t blocks = p.threads.size();
+        std::vector<std::size_t> next_use(blocks, blocks);  // blocks = never again
+        for (std::size_t i = 0; i < blocks; ++i)
+            for (std::size_t j = i + 1; j < blocks; ++j)
+                if (p.threads[j] == p.threads[i]) {
+                    next_use[i] = j;
+                    break;
+                }
+        std::vector<std::optional<std::size_t>> loaded(static_cast<std::size_t>(needles));  // block last sewn
+        auto load = [&](int needle, std::size_t block) {
+            if (needle >= 1 && needle <= needles) loaded[static_cast<std::size_t>(needle - 1)] = block;
+        };
+        std::vector<Stitch> out;
+        out.reserve(p.stitches.size() + 8);
+        std::size_t block = 0;
+        for (Stitch s : p.stitches) {
+            if (s.command != Command::NEEDLE_SET || block >= blocks) {
+                out.push_back(s);
+                continue;
+            }
+            const Thread& thread = p.threads[block];
+            if (s.needle > 0) {
+                load(s.needle, block);
+            } else {
+                int chosen = 0;
+                for (int n = 1; n <= needles && !chosen; ++n)
+                    if (const auto& held = loaded[static_cast<std::size_t>(n - 1)]; held && p.threads[*held] == thread)
+                        chosen = n;
+                for (int n = 1; n <= needles && !chosen; ++n)
+                    if (!loaded[static_cast<std::size_t>(n - 1)]) chosen = n;
+                if (!chosen) {
+                    std::size_t latest = 0;
+                    for (int n = 1; n <= needles; ++n) {
+                        const std::size_t use = next_use[*loaded[static_cast<std::size_t>(n - 1)]];
+                        if (!chosen || use > latest) {
+                            chosen = n;
+                            latest = use;
+                        }
+                    }
+                    if (block > 0) out.push_back({s.x, s.y, Command::STOP, 0});
+                }
+                s.needle = chosen;
+                load(chosen, block);
+            }
+            out.push_back(s);
+            ++block;
+        }
+        p.stitches = std::move(out);
     }
 
     const Pattern& in_;

@@ -12,12 +12,17 @@ void read_exp_records(ByteReader& in, Pattern& out) {
     while (in.remaining() >= 2) {
         const std::uint8_t b0 = in.u8(), b1 = in.u8();
         if (b0 != 0x80) {
+            // -128 is the escape, never a move
+            if (b1 == 0x80) unknown_code(b1, in.pos() - 1);
             x += static_cast<std::int8_t>(b0);
             y -= static_cast<std::int8_t>(b1);
             out.add_stitch_absolute(Command::STITCH, x, y);
             continue;
         }
         if (in.remaining() < 2) break;
+        // odd: colour change; 0x80: trim; 0x02 and 0x04: moves. Nothing
+        // else is written by any program, and random bytes often are.
+        if (!(b1 & 1) && b1 != 0x80 && b1 != 0x02 && b1 != 0x04) unknown_code(b1, in.pos() - 1);
         const int dx = in.s8(), dy = in.s8();
         if (b1 & 1) {
             out.add_stitch_absolute(Command::COLOR_CHANGE, x, y);
@@ -80,6 +85,7 @@ VELUNDA_EMB_WRITER(write_exp) {
 
 VELUNDA_EMB_READER(read_exp) {
     (void)settings;
+    refuse_text(in.data());
     read_exp_records(in, out);
 }
 

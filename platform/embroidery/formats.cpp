@@ -117,6 +117,13 @@ Pattern read(std::span<const std::uint8_t> data, const std::string& format, cons
     ByteReader in(data);
     Pattern p;
     e.reader(in, p, settings);
+    // Formats without a signature read almost any bytes as records; a
+    // needle that never moves is what zero bytes and most other files
+    // that are not designs come to.
+    static const std::vector<std::string> unsigned_formats{"exp", "10o", "100", "ksm", "tap", "pcs", "pcd", "pcq",
+                                                           "u01", "u00", "u02", "tbf", "dst", "dsb", "dsz", "xxx"};
+    if (std::find(unsigned_formats.begin(), unsigned_formats.end(), e.extension) != unsigned_formats.end())
+        refuse_motionless(p);
     return p;
 }
 

@@ -11,7 +11,8 @@ namespace velunda::embroidery::codec {
 
 namespace {
 
-void read_jef_records(ByteReader& in, Pattern& out) {
+// Reads records to the end record; returns false when the data ran out first.
+bool read_jef_records(ByteReader& in, Pattern& out) {
     out.stitches.reserve(std::min<std::size_t>(in.remaining() / 2 + 1, 1u << 24));
     double x = 0, y = 0;
     bool after_change = false;
@@ -26,7 +27,7 @@ void read_jef_records(ByteReader& in, Pattern& out) {
         }
         if (b1 == 0x10) {
             out.add_stitch_absolute(Command::END, x, y);
-            break;
+            return true;
         }
         if (in.remaining() < 2) break;
         const int dx = in.s8(), dy = -in.s8();
@@ -49,6 +50,7 @@ void read_jef_records(ByteReader& in, Pattern& out) {
         }
     }
     finish(out);
+    return false;
 }
 
 std::string date_stamp(const Pattern& p) {
@@ -176,8 +178,11 @@ VELUNDA_EMB_READER(read_jef) {
         else
             out.add_thread(default_thread(i));
     }
+    in.seek(0x1C);
+    const std::size_t points = in.u32le();
     in.seek(stitch_offset);
-    read_jef_records(in, out);
+    const bool ended = read_jef_records(in, out);
+    check_complete(ended, (in.pos() - stitch_offset) / 2, points);
     infer_trims(out, settings.jumps_per_trim);
     infer_stops(out);
 }

@@ -23,9 +23,10 @@ constexpr std::array<std::pair<Command, std::string_view>, 12> NAMES{{
     {Command::END, "END"},
 }};
 
-constexpr std::array<std::uint32_t, 12> DEFAULT_COLORS{
-    0x0A55A3, 0xED171F, 0x008777, 0xFEBA35, 0x913697, 0x000000,
-    0x66BA49, 0xF64A8A, 0x7D6F00, 0x2584BB, 0xD15C00, 0xA8A8A8};
+// Fifteen, so that each needle of a fifteen-needle machine has its own.
+constexpr std::array<std::uint32_t, 15> DEFAULT_COLORS{
+    0x0A55A3, 0xED171F, 0x008777, 0xFEBA35, 0x913697, 0x000000, 0x66BA49, 0xF64A8A,
+    0x7D6F00, 0x2584BB, 0xD15C00, 0xA8A8A8, 0x6B3E26, 0x00B3B3, 0xC8A2C8};
 }  // namespace
 
 std::string_view command_name(Command c) {

@@ -7,7 +7,8 @@ namespace velunda::embroidery::codec {
 VELUNDA_EMB_READER(read_pcs) {
     (void)settings;
     if (in.size() < 4) throw FormatError("PCS file too short");
-    in.skip(2);
+    in.skip(1);
+    if (in.u8() > 3) throw FormatError("PCS hoop code out of range");
     const int palette_size = in.u16le();
     if (palette_size > 256) throw FormatError("PCS palette size out of range");
     std::vector<Thread> palette;
@@ -19,6 +20,7 @@ VELUNDA_EMB_READER(read_pcs) {
         palette.push_back(t);
     }
     in.skip(2);
+    refuse_text(in.data().subspan(in.pos()));
     out.stitches.reserve(std::min<std::size_t>(in.remaining() / 9 + 1, 1u << 24));
     auto coordinate = [&]() {
         const int frac = in.u8();
@@ -38,6 +40,7 @@ VELUNDA_EMB_READER(read_pcs) {
             out.add_thread(index < palette.size() ? palette[index] : default_thread(index));
             continue;
         }
+        if (ctrl != 0x00 && ctrl != 0x04) unknown_code(ctrl, in.pos() - 1);
         out.add_stitch_absolute((ctrl & 0x04) ? Command::JUMP : Command::STITCH, x, y);
     }
     finish(out);

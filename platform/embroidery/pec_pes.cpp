@@ -164,14 +164,16 @@ void write_pec_block(const Pattern& p, const PecGeometry& g, ByteWriter& out) {
     draw_thumbnails(p, g.bounds, n, out);
 }
 
-void read_pec_stream(ByteReader& in, Pattern& out) {
+// Reads the stitch stream to its end code; returns false when the data
+// ran out first.
+bool read_pec_stream(ByteReader& in, Pattern& out) {
     out.stitches.reserve(std::min<std::size_t>(in.remaining() / 2 + 1, 1u << 24));
     double x = 0, y = 0;
     while (!in.at_end()) {
         const std::uint8_t b = in.u8();
         if (b == 0xFF) {
             out.add_stitch_absolute(Command::END, x, y);
-            return;
+            return true;
         }
         if (b == 0xFE) {
             in.skip(2);
@@ -195,6 +197,7 @@ void read_pec_stream(ByteReader& in, Pattern& out) {
         out.add_stitch_absolute(flags ? Command::JUMP : Command::STITCH, x, y);
     }
     finish(out);
+    return false;
 }
 
 // Reads the PEC block starting at the reader's current position.
@@ -211,8 +214,23 @@ void read_pec_block(ByteReader& in, Pattern& out) {
     const int blocks = n == 256 ? 0 : n;
     for (int i = 0; i < blocks; ++i)
         out.add_thread(thread_from_palette(pec_palette(), in.u8() % 65, "Brother"));
+    // the stream's length: the thumbnails follow it, at an offset counted
+    // from 16 bytes before the stream
+    in.seek(start + 514);
+    const std::size_t t0 = in.u8(), t1 = in.u8(), t2 = in.u8();
+    const std::size_t thumbnails = t0 | (t1 << 8) | (t2 << 16);
     in.seek(start + 528);
-    read_pec_stream(in, out);
+    const bool ended = read_pec_stream(in, out);
+    if (!ended && thumbnails > 16 && start + 512 + thumbnails > in.size())
+        throw FormatError("the file is cut off: " + std::to_string(start + 512 + thumbnails - in.size()) +
+                          " bytes of its stitches are missing, and its preview images");
+    check_complete(ended, 0, 0);
+    // The design's own preview image follows the stitches in every file
+    // (the per-colour ones are left out by some writers).
+    const std::size_t preview_end = start + 512 + thumbnails + static_cast<std::size_t>(THUMB_BYTES);
+    if (thumbnails > 16 && preview_end > in.size())
+        throw FormatError("the file is cut off: " + std::to_string(preview_end - in.size()) +
+                          " bytes of its preview image are missing");
     // The stream starts at the design's top-left corner; put the first
     // needle position's origin there as the file does.
 }

@@ -10,12 +10,22 @@ void reserve_for(Pattern& out, const ByteReader& in, std::size_t record) {
     out.stitches.reserve(std::min<std::size_t>(in.remaining() / record + 1, 1u << 24));
 }
 
+bool ksm_code_known(int code) {
+    return code == 0x00 || code == 0x05 || code == 0x07 || code == 0x08 || (code >= 0x0B && code <= 0x13) ||
+           (code >= 0x17 && code <= 0x19) || code == 0x1B || code == 0x1D;
+}
+
+bool dsz_code_known(int c) {
+    return c == 0x80 || c == 0x81 || c == 0x82 || c == 0x90 || c == 0x9B || ((c & 1) && c >= 0x85 && c <= 0x99);
+}
+
 int signed_mag(std::uint8_t b) { return (b & 0x80) ? -(b & 0x7F) : (b & 0x7F); }
 
 }  // namespace
 
 VELUNDA_EMB_READER(read_10o) {
     (void)settings;
+    refuse_text(in.data());
     reserve_for(out, in, 3);
     double x = 0, y = 0;
     while (in.remaining() >= 3) {
@@ -30,6 +40,7 @@ VELUNDA_EMB_READER(read_10o) {
             return;
         default: break;
         }
+        if (!(ctrl & 0x80) || ((ctrl & 0x1F) != 0x00 && (ctrl & 0x1F) != 0x10)) unknown_code(ctrl, in.pos() - 3);
         x += (ctrl & 0x20) ? -mx : mx;
         y += (ctrl & 0x40) ? my : -my;
         out.add_stitch_absolute((ctrl & 0x1F) == 0x10 ? Command::JUMP : Command::STITCH, x, y);
@@ -39,11 +50,13 @@ VELUNDA_EMB_READER(read_10o) {
 
 VELUNDA_EMB_READER(read_100) {
     (void)settings;
+    refuse_text(in.data());
     reserve_for(out, in, 4);
     double x = 0, y = 0;
     while (in.remaining() >= 4) {
         const std::uint8_t b0 = in.u8();
-        in.skip(1);
+        const bool known = b0 == 0x61 || b0 == 0x01 || b0 == 0x03 || b0 == 0x04 || b0 == 0x1F;
+        if (!known || in.u8() != 0) unknown_code(b0, in.pos() - 2);
         const int dx = signed_mag(in.u8()), dy = signed_mag(in.u8());
         if (b0 == 0x1F) {
             out.add_stitch_absolute(Command::END, x, y);
@@ -64,12 +77,14 @@ VELUNDA_EMB_READER(read_ksm) {
     (void)settings;
     if (in.size() < 0x200) throw FormatError("KSM file shorter than its header");
     in.seek(0x200);
+    refuse_text(in.data().subspan(0x200));
     reserve_for(out, in, 3);
     double x = 0, y = 0;
     bool trimmed = false;
     while (in.remaining() >= 3) {
         const std::uint8_t my = in.u8(), mx = in.u8(), ctrl = in.u8();
         const int code = ctrl & 0x1F;
+        if (!(ctrl & 0x80) || !ksm_code_known(code)) unknown_code(ctrl, in.pos() - 1);
         const double dx = (ctrl & 0x40) ? -mx : mx, dy = (ctrl & 0x20) ? my : -static_cast<double>(my);
         if (code == 0x08) {
             out.add_stitch_absolute(Command::END, x, y);
@@ -98,17 +113,25 @@ VELUNDA_EMB_READER(read_ksm) {
 VELUNDA_EMB_READER(read_dsz) {
     (void)settings;
     if (in.size() < 512) throw FormatError("DSZ file shorter than its header");
-    parse_dst_header(in.bytes(512), out);
+    const auto header = in.bytes(512);
+    if (!is_dst_header(header)) throw FormatError("not a Tajima header");
+    parse_dst_header(header, out);
     reserve_for(out, in, 3);
     double x = 0, y = 0;
+    bool ended = false;
     while (in.remaining() >= 3) {
         const std::uint8_t my = in.u8(), mx = in.u8(), ctrl = in.u8();
-        if (!(ctrl & 0x80)) break;  // 0x1A padding or garbage
+        if (my == 0x1A && mx == 0 && ctrl == 0 && in.at_end()) {  // end of file marked without END
+            ended = true;
+            break;
+        }
         const int c = ctrl & 0x9F;
+        if (!(ctrl & 0x80) || !dsz_code_known(c)) unknown_code(ctrl, in.pos() - 1);
         const double dx = (ctrl & 0x40) ? -mx : mx, dy = (ctrl & 0x20) ? my : -static_cast<double>(my);
         if (c == 0x90) {
             out.add_stitch_absolute(Command::END, x, y);
-            return;
+            ended = true;
+            break;
         }
         Command cmd = Command::STITCH;
         if (c == 0x80) cmd = Command::STITCH;
@@ -116,13 +139,13 @@ VELUNDA_EMB_READER(read_dsz) {
         else if (c == 0x82) out.add_stitch_absolute(Command::STOP, x, y), cmd = Command::JUMP;
         else if (c == 0x9B) out.add_stitch_absolute(Command::TRIM, x, y), cmd = Command::JUMP;
         else if ((c & 1) && c >= 0x85 && c <= 0x99) out.add_needle_set((c - 0x83) >> 1), cmd = Command::JUMP;
-        else cmd = Command::JUMP;
         if (cmd == Command::STITCH || mx || my) {
             x += dx;
             y += dy;
             out.add_stitch_absolute(cmd, x, y);
         }
     }
+    check_complete(ended, (in.pos() - 512) / 3, dst_header_count(header, "ST"));
     finish(out);
 }
 

@@ -87,9 +87,12 @@ VELUNDA_EMB_WRITER(write_tbf) {
 }
 
 VELUNDA_EMB_READER(read_tbf) {
-    (void)settings;
     if (in.size() < HEADER) throw FormatError("TBF file shorter than its header");
-    parse_dst_header(in.data().subspan(0x80, NEEDLE_TABLE - 0x80), out);
+    const auto fields = in.data().subspan(0x80, NEEDLE_TABLE - 0x80);
+    if (!is_dst_header(fields) || in.data()[0x107] != 'D' || in.data()[0x108] != 'O' || in.data()[0x20B] != 'D' ||
+        in.data()[0x20C] != 'A')
+        throw FormatError("not a TBF header");
+    parse_dst_header(fields, out);
     std::vector<int> needles;
     in.seek(NEEDLE_TABLE);
     for (std::size_t i = 0; i < 255; ++i) {
@@ -111,6 +114,7 @@ VELUNDA_EMB_READER(read_tbf) {
     out.stitches.reserve(std::min<std::size_t>(in.remaining() / 3 + 1, 1u << 24));
     double x = 0, y = 0;
     std::size_t needle_records = 0;
+    bool ended = false, sewn = false;
     while (in.remaining() >= 3) {
         const int dx = in.s8(), dy = in.s8();
         const std::uint8_t ctrl = in.u8();
@@ -118,10 +122,14 @@ VELUNDA_EMB_READER(read_tbf) {
         y -= dy;
         if (ctrl == 0x8F) {
             out.add_stitch_absolute(Command::END, x, y);
+            ended = true;
             break;
         }
         switch (ctrl) {
-        case 0x80: out.add_stitch_absolute(Command::STITCH, x, y); break;
+        case 0x80:
+            out.add_stitch_absolute(Command::STITCH, x, y);
+            sewn = true;
+            break;
         case 0x90:
             // A jump that goes nowhere is the trim mark: Tajima's software
             // puts it after every needle change and before the moves the
@@ -137,12 +145,18 @@ VELUNDA_EMB_READER(read_tbf) {
             out.stitches.back().x = x;
             out.stitches.back().y = y;
             const std::size_t ni = static_cast<std::size_t>(needle - 1);
+            // a needle record before anything was sewn replaces the block's thread
+            if (!sewn && !out.threads.empty()) out.threads.pop_back();
             out.add_thread(ni < by_needle.size() ? by_needle[ni] : default_thread(ni));
+            sewn = false;
             break;
         }
-        default: out.add_stitch_absolute(Command::STITCH, x, y); break;
+        default: unknown_code(ctrl, in.pos() - 1);
         }
     }
+    check_complete(ended, (in.pos() - HEADER) / 3, dst_header_count(fields, "ST"));
+    // Runs of jumps after sewing cut the thread, as in DST.
+    infer_trims(out, settings.jumps_per_trim);
     finish(out);
 }
 

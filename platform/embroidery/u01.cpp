@@ -6,13 +6,19 @@ namespace velunda::embroidery::codec {
 
 namespace {
 
-void read_barudan_records(ByteReader& in, Pattern& out) {
+// Reads records to END; returns false when the data ran out first. With
+// `colour_by_needle` every needle gets a stand-in thread of its own, so
+// that blocks sewn with one needle read back in one colour.
+bool read_barudan_records(ByteReader& in, Pattern& out, bool colour_by_needle) {
     out.stitches.reserve(std::min<std::size_t>(in.remaining() / 3 + 1, 1u << 24));
     double x = 0, y = 0;
+    bool sewn = false;
     while (in.remaining() >= 3) {
+        const std::size_t at = in.pos();
         const std::uint8_t ctrl = in.u8(), my = in.u8(), mx = in.u8();
-        if (ctrl == 0x1A) break;  // EOF padding without END
+        if (ctrl == 0x1A) return true;  // end of file marked without END
         const int code = ctrl & 0x1F;
+        if (!(ctrl & 0x80) || code > 0x18) unknown_code(ctrl, at);
         const double dx = (ctrl & 0x20) ? -mx : mx;
         const double dy = (ctrl & 0x40) ? my : -static_cast<double>(my);  // file y up
         const bool moves = mx || my;
@@ -23,6 +29,7 @@ void read_barudan_records(ByteReader& in, Pattern& out) {
         };
         if (code == 0x00 || code == 0x02 || code == 0x04) {
             move(Command::STITCH);
+            sewn = true;
         } else if (code == 0x01 || code == 0x03 || code == 0x05) {
             move(Command::JUMP);
         } else if (code == 0x06 || code == 0x07) {
@@ -33,13 +40,20 @@ void read_barudan_records(ByteReader& in, Pattern& out) {
             if (moves) move(Command::JUMP);
         } else if (code >= 0x09 && code <= 0x17) {
             out.add_needle_set(code - 8);
+            if (colour_by_needle) {
+                // a design sewn before its first needle record uses the first needle
+                if (sewn && out.threads.empty()) out.add_thread(default_thread(0));
+                if (!sewn && !out.threads.empty()) out.threads.pop_back();
+                out.add_thread(default_thread(static_cast<std::size_t>(code - 9)));
+            }
+            sewn = false;
             if (moves) move(Command::JUMP);
         } else if (code == 0x18) {
             move(Command::END);
-            return;
+            return true;
         }
     }
-    finish(out);
+    return false;
 }
 
 std::uint8_t record_ctrl(int code, int dx, int dy_up) {
@@ -93,15 +107,23 @@ VELUNDA_EMB_WRITER(write_u01) {
 VELUNDA_EMB_READER(read_u01) {
     (void)settings;
     if (in.size() < 0x100) throw FormatError("U01 file shorter than its header");
+    in.seek(0x8C);
+    const std::size_t declared = in.u32le();
     in.seek(0x100);
-    read_barudan_records(in, out);
+    const bool ended = read_barudan_records(in, out, true);
+    check_complete(ended, (in.pos() - 0x100) / 3, declared);
+    finish(out);
 }
 
 VELUNDA_EMB_READER(read_dsb) {
     (void)settings;
     if (in.size() < 512) throw FormatError("DSB file shorter than its header");
-    parse_dst_header(in.bytes(512), out);
-    read_barudan_records(in, out);
+    const auto header = in.bytes(512);
+    if (!is_dst_header(header)) throw FormatError("not a Tajima header");
+    parse_dst_header(header, out);
+    const bool ended = read_barudan_records(in, out, out.threads.empty());
+    check_complete(ended, (in.pos() - 512) / 3, dst_header_count(header, "ST"));
+    finish(out);
 }
 
 }  // namespace velunda::embroidery::codec

@@ -93,11 +93,18 @@ VELUNDA_EMB_WRITER(write_xxx) {
 VELUNDA_EMB_READER(read_xxx) {
     (void)settings;
     if (in.size() < 0x100) throw FormatError("XXX file shorter than its header");
+    for (std::size_t i = 0; i < 0x17; ++i)
+        if (in.data()[i] != 0) throw FormatError("not a Singer header");
+    in.seek(0x17);
+    const std::size_t declared = in.u32le();
+    refuse_text(in.data().subspan(0x100));
     in.seek(0x100);
     out.stitches.reserve(std::min<std::size_t>(in.remaining() / 2 + 1, 1u << 24));
     double x = 0, y = 0;
     bool ended = false;
+    std::size_t records = 0;
     while (in.remaining() >= 2 && !ended) {
+        ++records;
         const std::uint8_t b0 = in.u8();
         if (b0 == 0x7D || b0 == 0x7E) {
             if (in.remaining() < 4) break;
@@ -134,8 +141,12 @@ VELUNDA_EMB_READER(read_xxx) {
             }
         } else if (b1 == 0x08 || (b1 >= 0x0A && b1 <= 0x17)) {
             out.add_stitch_absolute(Command::COLOR_CHANGE, x, y);
+        } else {
+            unknown_code(b1, in.pos() - 3);
         }
     }
+    // the header's count leaves out the end record in most writers' files
+    check_complete(ended, records + 1, declared);
     finish(out);
     if (ended && in.remaining() >= 2) {
         in.skip(2);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <span>
 #include <sstream>
 
 #include "embroidery/embroidery.hpp"
@@ -234,6 +236,51 @@ TEST(InputSamples, EveryDesignLiesOnItsPage) {
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "no samples";
+}
+
+// Files that came back wrong once, from the shared quality fixtures.
+path quality_fixture(const char* name) { return path(VELUNDA_SHARED_DIR) / "fixtures" / "quality" / name; }
+
+// tack.dst: after a trim the needle goes into one hole twice; saved again,
+// both penetrations are still there (12 stitches, not 11).
+TEST_F(InputTest, TwoStitchesInOneHoleAfterATrimAreBothKept) {
+  const path file = quality_fixture("tack.dst");
+  if (!testing::fs::exists(file)) GTEST_SKIP() << "no shared fixtures";
+  Input input;
+  RunResult opened = run_in_process(input, {file.string()});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  const path drawing = dir_->path() / "tack.svg";
+  std::ofstream(drawing, std::ios::binary) << opened.out;
+  Output output;
+  RunResult saved = run_in_process(output, {"--format=dst", drawing.string()});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(saved.out.data());
+  const embroidery::Pattern again = embroidery::read(std::span<const std::uint8_t>(bytes, saved.out.size()), "dst");
+  EXPECT_EQ(embroidery::read(file.string()).count(Command::STITCH), 12u);
+  EXPECT_EQ(again.count(Command::STITCH), 12u);
+}
+
+// hline.dst: one straight row. The page still has room around it (a page
+// of no height disables drawing), with the row in its middle.
+TEST_F(InputTest, OneStraightRowOpensOnAPageThatCanBeDrawn) {
+  const path file = quality_fixture("hline.dst");
+  if (!testing::fs::exists(file)) GTEST_SKIP() << "no shared fixtures";
+  Input input;
+  RunResult r = run_in_process(input, {file.string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto document = host::Document::load_string(r.out);
+  host::Element svg = document->root();
+  const double width = std::stod(svg.get("width", "0")), height = std::stod(svg.get("height", "0"));
+  EXPECT_NEAR(width, 20 * MM, 1e-6);  // the row is 20 mm long
+  EXPECT_GE(height, 10 * MM);
+  EXPECT_EQ(svg.get("viewBox", ""), "0 0 " + svg.get("width", "") + " " + svg.get("height", ""));
+  std::vector<host::Element> layers = document->xpath("//svg:g[@inkscape:groupmode='layer']");
+  ASSERT_EQ(layers.size(), 1u);
+  const host::Transform placement = host::Transform::parse(layers[0].get("transform", ""));
+  for (host::Element stitches : document->xpath("//svg:path[@velunda:stroke_method='manual_stitch']")) {
+    std::istringstream d(stitches.get("d", "").substr(1));
+    for (double x, y; d >> x >> y;) EXPECT_NEAR(placement.apply(host::Vector2d{x, y}).y, height / 2, 1e-6);
+  }
 }
 
 TEST(InputExecutable, ProgramWritesTheDocument) {

@@ -121,11 +121,13 @@ TEST(RoundTrip, EveryWrittenSampleKeepsItsStitchesTrimsStopsAndColours) {
     const Sewing again = sewing_of(*saved);
     ++checked;
 
-    // The same needle penetrations, within one step of the file.
+    // The same needle penetrations, each exactly where it was. The text
+    // format keeps fractions of a step, which writing rounds.
+    const long tolerance = extension == "csv" ? 1 : 0;
     EXPECT_EQ(again.stitches.size(), original.stitches.size());
     for (std::size_t i = 0; i < std::min(original.stitches.size(), again.stitches.size()); ++i) {
-      const bool same = std::abs(again.stitches[i].first - original.stitches[i].first) <= 1 &&
-                        std::abs(again.stitches[i].second - original.stitches[i].second) <= 1;
+      const bool same = std::abs(again.stitches[i].first - original.stitches[i].first) <= tolerance &&
+                        std::abs(again.stitches[i].second - original.stitches[i].second) <= tolerance;
       if (same) continue;
       ADD_FAILURE() << "stitch " << i << " moved from (" << original.stitches[i].first << ", "
                     << original.stitches[i].second << ") to (" << again.stitches[i].first << ", "

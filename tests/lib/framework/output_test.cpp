@@ -178,6 +178,34 @@ TEST_F(OutputTest, DesignWithoutOriginIsCentredInTheFile) {
   }
 }
 
+// Stitches on the 0.1 mm grid, as a machine file gives them, come out
+// exactly where they were also when the design's extent is an odd number
+// of steps and its centre falls between two grid lines; they used to be
+// pushed half a step away from the centre on both sides.
+TEST_F(OutputTest, StitchesOnTheMachineGridKeepTheirDistances) {
+  auto doc = document_with("");
+  const double offset = 12.345;  // the grid may lie anywhere in the document
+  const std::vector<std::pair<int, int>> steps{{0, 0}, {3, 0}, {3, 1}, {7, 5}, {0, 5}, {1, 2}};
+  StitchPlan plan;
+  std::vector<Stitch> stitches;
+  for (const auto& [x, y] : steps) stitches.emplace_back(offset + x / S, offset + y / S);
+  plan.new_color_block(ThreadColor("#ff0000"), std::move(stitches));
+  for (const char* name : {"grid.dst", "grid.pes", "grid.exp"}) {
+    write_embroidery_file(file(name), plan, doc->root());
+    const auto points = needle_points(embroidery::read(file(name).string()));
+    ASSERT_EQ(points.size(), steps.size()) << name;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      EXPECT_EQ(points[i].x - points[0].x, steps[i].first) << name << " stitch " << i;
+      EXPECT_EQ(points[i].y - points[0].y, steps[i].second) << name << " stitch " << i;
+    }
+  }
+  // The centre moves by less than half a step, onto the stitches' grid.
+  const Point centre = centre_on_stitch_grid({offset, offset, offset + 7 / S, offset + 5 / S});
+  EXPECT_NEAR(std::abs(centre.x - (offset + 3.5 / S)) * S, 0.5, 1e-6);
+  EXPECT_NEAR(std::fmod((centre.x - offset) * S + 1e-9, 1.0), 0.0, 1e-6);
+  EXPECT_NEAR(std::fmod((centre.y - offset) * S + 1e-9, 1.0), 0.0, 1e-6);
+}
+
 TEST_F(OutputTest, OriginSymbolBecomesZeroAndStopsJumpToTheStopPosition) {
   auto doc = document_with(
       "<use xlink:href='#velunda_origin' x='10' y='20'/>"

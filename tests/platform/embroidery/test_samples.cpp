@@ -240,8 +240,35 @@ TEST(SampleHeaders, TbfTrimsAtEveryNeedleChangeLikeItsSiblings) {
     }
     EXPECT_EQ(changes, 2u);
     EXPECT_EQ(cut_changes, changes);
-    EXPECT_EQ(trims, 3u);
+    EXPECT_EQ(trims, 4u);  // and a run of jumps after sewing cuts, as in DST
     EXPECT_EQ(p.count(Command::JUMP), 1u + 5u + 4u + 4u + 4u);  // the moves themselves stay jumps
+}
+
+// Stitches sewn between two cuts of the thread (a trim or a new needle).
+std::vector<std::size_t> runs_between_cuts(const Pattern& p) {
+    std::vector<std::size_t> runs{0};
+    for (const auto& s : p.stitches) {
+        if (s.command == Command::STITCH) ++runs.back();
+        const bool cut = s.command == Command::TRIM || s.command == Command::NEEDLE_SET ||
+                         s.command == Command::COLOR_CHANGE;
+        if (cut && runs.back() > 0) runs.push_back(0);
+    }
+    if (runs.back() == 0) runs.pop_back();
+    return runs;
+}
+
+// The TBF's middle block moves on with four plain jumps where its siblings
+// cut the thread; read as one run it drew a 52 mm stitch across the design.
+TEST(SampleHeaders, TbfCutsTheThreadWhereItsSiblingsDo) {
+    const auto dir = testing::samples_dir();
+    if (!std::filesystem::exists(dir / "embroidepy__SCENE-WILCOM.TBF")) GTEST_SKIP() << "samples folder not available";
+    const auto tbf = runs_between_cuts(read((dir / "embroidepy__SCENE-WILCOM.TBF").string()));
+    for (const char* sibling : {"embroidepy__scene-wilcom.DST", "embroidepy__scene-wilcom.U01"})
+        EXPECT_EQ(tbf, runs_between_cuts(read((dir / sibling).string()))) << sibling;
+    // EXP and PES put one more needle point at the start of each run
+    for (const char* sibling : {"embroidepy__scene-wilcom.EXP", "embroidepy__scene-wilcom-v6.PES"})
+        EXPECT_EQ(tbf.size(), runs_between_cuts(read((dir / sibling).string())).size()) << sibling;
+    EXPECT_EQ(tbf.size(), 5u);  // 3 blocks, the middle one cut twice
 }
 
 TEST(SampleHeaders, VipColoursDecryptToThePesColours) {
