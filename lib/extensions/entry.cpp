@@ -118,15 +118,16 @@ bool ask_window_program_for_update() {
   pid_t child = 0;
   const int error = ::posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
   ::posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    std::cerr << _("Unversioned Velunda SVG file detected.") << " "
-              << _("No window can be shown to ask whether to update it, so it was not updated.") << "\n";
-    return false;
-  }
   int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  if (error == 0) {
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) <= 1) return WEXITSTATUS(status) == 0;
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // Said here: the error stream of this process keeps only its own messages.
+  std::cerr << _("Unversioned Velunda SVG file detected.") << " "
+            << _("No window can be shown to ask whether to update it, so it was not updated.") << "\n";
+  return false;
 }
 
 // The command name given by --extension (empty when none); the other
@@ -227,6 +228,7 @@ int run_velunda(int argc, char** argv) {
 
   // The window program's question on behalf of a windowless command.
   if (window_questions.ask_for_document_update && args.size() == 1 && args[0] == ASK_DOCUMENT_UPDATE_ARGUMENT) {
+    if (!window_questions.can_show_windows()) return 2;
     return window_questions.ask_for_document_update() ? 0 : 1;
   }
 

@@ -20,11 +20,14 @@ struct WindowQuestions {
   std::function<bool(const std::string& message)> show_startup_error;
   // Whether to update an unversioned document with embroidery settings.
   std::function<bool()> ask_for_document_update;
+  // Whether a window can be shown at all.
+  std::function<bool()> can_show_windows;
 };
 void install_window_questions(WindowQuestions questions);
 
 // The window program's sole argument that makes it only ask whether to
-// update an unversioned document: exit status 0 for yes, 1 for no.
+// update an unversioned document: exit status 0 for yes, 1 for no, 2 when
+// no window can be shown.
 inline constexpr const char* ASK_DOCUMENT_UPDATE_ARGUMENT = "--ask-document-update";
 
 // Runs one command under the error-stream capture and the failure handling

@@ -14,6 +14,8 @@
 #include "extensions/simulator.hpp"
 #include "extensions/tartan.hpp"
 #include "extensions/test_swatches.hpp"
+#include "exceptions.hpp"
+#include "gui/app.hpp"
 #include "gui/startup_message.hpp"
 #include "gui/update_request.hpp"
 
@@ -36,6 +38,14 @@ void install_windows() {
   WindowQuestions questions;
   questions.show_startup_error = gui::show_startup_error;
   questions.ask_for_document_update = gui::ask_for_document_update;
+  questions.can_show_windows = [] {
+    try {
+      gui::ensure_gui();
+      return true;
+    } catch (const VelundaException&) {
+      return false;
+    }
+  };
   install_window_questions(questions);
 }
 

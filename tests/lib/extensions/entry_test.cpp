@@ -307,7 +307,7 @@ TEST(EntryProcess, WindowCommandsRunInTheWindowProgram) {
   // window: the program Inkscape starts must give exactly what the window
   // program gives.
   auto doc = write_temp("window.svg", SMALL_SVG);
-  for (const std::string args : {"--extension=element_info " + doc.string(), "--extension=about " + doc.string(),
+  for (const std::string& args : {"--extension=element_info " + doc.string(), "--extension=about " + doc.string(),
                                  "--extension=params --id=a " + doc.string()}) {
     SCOPED_TRACE(args);
     const ProcessResult direct = run_program(WINDOW_PROGRAM_NAME, args, "env -u DISPLAY -u WAYLAND_DISPLAY");
@@ -327,7 +327,7 @@ TEST(EntryProcess, UnversionedDocumentQuestionGoesThroughTheWindowProgram) {
                         "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
                         "<path id='p' d='M 0 0 L 10 10' style='stroke:#000000;fill:none' embroider_angle='30'/></svg>");
   const ProcessResult r =
-      run_program("velunda", "--extension=update_svg " + doc.string(), "env -u DISPLAY -u WAYLAND_DISPLAY");
+      run_program("velunda", "--extension=flip --id=p " + doc.string(), "env -u DISPLAY -u WAYLAND_DISPLAY");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("No window can be shown to ask whether to update it"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("embroider_angle=\"30\""), std::string::npos) << r.out;
@@ -349,6 +349,8 @@ TEST(CommandTable, WindowCommandsAreTheWindowProgramsOwn) {
     SCOPED_TRACE(entry.name);
     ASSERT_TRUE(entry.make);
     const std::unique_ptr<CommandRun> run = entry.make();
-    if (auto* command = dynamic_cast<VelundaExtension*>(run.get())) EXPECT_EQ(command->name(), entry.name);
+    if (auto* command = dynamic_cast<VelundaExtension*>(run.get())) {
+      EXPECT_EQ(command->name(), entry.name);
+    }
   }
 }
