@@ -77,10 +77,11 @@ def changed_export_design(count):
 
 
 def one_path_design():
-    """A document of one filled path, the smallest a command has work on."""
+    """A document of one small filled square (10 mm): what every command pays
+    before its own work counts."""
     return (
         "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='100mm' viewBox='0 0 100 100'>"
-        "<path id='p1' d='M 10,10 L 90,10 L 90,90 Z' style='fill:#cc2200;stroke:none'/></svg>"
+        "<path id='p1' d='M 10,10 L 20,10 L 20,20 L 10,20 Z' style='fill:#cc2200;stroke:none'/></svg>"
     )
 
 
