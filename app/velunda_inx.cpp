@@ -5,12 +5,18 @@
 #include <iostream>
 
 #include "extensions/menu.hpp"
+#ifdef VELUNDA_WINDOW_COMMANDS
+#include "extensions/window_commands.hpp"
+#endif
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
     std::cerr << "usage: velunda_inx <output folder> [<program path relative to the folder>]\n";
     return 1;
   }
+#ifdef VELUNDA_WINDOW_COMMANDS
+  velunda::install_window_commands(velunda::window_command_entries());
+#endif
   const std::filesystem::path folder = argv[1];
   std::error_code error;
   std::filesystem::create_directories(folder, error);

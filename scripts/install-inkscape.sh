@@ -11,7 +11,8 @@
 # $VELUNDA_BUILD_DIR (default build/).
 #
 # Layout (the program finds its bundle as the parent of its own folder):
-#   velunda/bin/velunda             the program
+#   velunda/bin/velunda             the program Inkscape starts
+#   velunda/bin/velunda_windows     its window commands (started by velunda)
 #   velunda/bin/{icons,locales,print}  resource folders
 #   velunda/{palettes,symbols,fonts,tiles,addons,dbus,VERSION,LICENSE}
 #   velunda/*.inx                   Inkscape's description files
@@ -37,9 +38,9 @@ case "${1:-}" in
 esac
 
 if [ "$build" = 1 ]; then
-  VELUNDA_BUILD_DIR="$BUILD" "$ROOT/scripts/build.sh" velunda velunda_inx
+  VELUNDA_BUILD_DIR="$BUILD" "$ROOT/scripts/build.sh" velunda velunda_windows velunda_inx
 fi
-for program in velunda velunda_inx; do
+for program in velunda velunda_windows velunda_inx; do
   if [ ! -x "$BUILD/bin/$program" ]; then
     echo "$BUILD/bin/$program is missing: build first" >&2
     exit 1
@@ -49,9 +50,10 @@ done
 # A fresh copy each time, so that files of an older version do not linger.
 rm -rf "$TARGET"
 mkdir -p "$TARGET/bin"
-# Only the program: the build tree's velunda-dev-root marker would turn the
+# Only the programs: the build tree's velunda-dev-root marker would turn the
 # installed copy into a development run of this checkout.
 cp "$BUILD/bin/velunda" "$TARGET/bin/velunda"
+cp "$BUILD/bin/velunda_windows" "$TARGET/bin/velunda_windows"
 for dir in addons dbus fonts palettes symbols tiles; do
   if [ -d "$ROOT/$dir" ]; then cp -r "$ROOT/$dir" "$TARGET/$dir"; fi
 done

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Whole-process timings of the commands users wait for on large designs.
+"""Whole-process timings of the commands users wait for: start-up on a tiny
+document (paid on every click) and large designs.
 
 Each case writes a generated design, then runs the real program (as Inkscape
 does: one process, the document on standard output) several times, each run
@@ -13,6 +14,7 @@ memory of the runs, and the target the case must meet.
 import argparse
 import os
 import random
+import shutil
 import statistics
 import subprocess
 import sys
@@ -68,18 +70,44 @@ def density_design(rows=100, per_row=1000):
     return "".join(out)
 
 
+def changed_export_design(count):
+    """export_design with one fill moved a little: what a user exports again
+    after an edit."""
+    return export_design(count).replace("id='f17' x='", "id='f17' x='0.5", 1)
+
+
+def one_path_design():
+    """A document of one small filled square (10 mm): what every command pays
+    before its own work counts."""
+    return (
+        "<svg xmlns='http://www.w3.org/2000/svg' width='100mm' height='100mm' viewBox='0 0 100 100'>"
+        "<path id='p1' d='M 10,10 L 20,10 L 20,20 L 10,20 Z' style='fill:#cc2200;stroke:none'/></svg>"
+    )
+
+
+# name: (title, design, arguments, target in seconds, measure judged: "wall"
+# or "cpu"[, design whose export fills the stitch cache before each run])
 CASES = {
+    "start-update-svg": ("update_svg of a one-path document (start-up)", one_path_design,
+                         ["--extension=update_svg"], 0.02, "cpu"),
+    "start-output": ("export of a one-path document to DST (start-up)", one_path_design,
+                     ["--extension=output", "--format=dst"], 0.02, "cpu"),
     "export-10k": ("export 5,000 fills + 5,000 strokes to DST", lambda: export_design(5000),
-                   ["--extension=output", "--format=dst"], 5.0),
+                   ["--extension=output", "--format=dst"], 5.0, "wall"),
     "export-20k": ("export 10,000 fills + 10,000 strokes to DST", lambda: export_design(10000),
-                   ["--extension=output", "--format=dst"], 10.0),
+                   ["--extension=output", "--format=dst"], 10.0, "wall"),
+    "export-10k-warm": ("export 5,000 fills + 5,000 strokes to DST again after moving one fill",
+                        lambda: changed_export_design(5000), ["--extension=output", "--format=dst"], 0.5, "cpu",
+                        lambda: export_design(5000)),
     "density-100k": ("density map of 100,000 stitches", density_design,
-                     ["--extension=density_map"], 1.0),
+                     ["--extension=density_map"], 1.0, "wall"),
 }
 
 
-def run_once(program, args, design, work):
+def run_once(program, args, design, work, warm_settings=None):
     settings = tempfile.mkdtemp(dir=work)
+    if warm_settings:
+        shutil.copytree(warm_settings, settings, dirs_exist_ok=True)
     env = dict(os.environ, XDG_CONFIG_HOME=settings)
     env.pop("DISPLAY", None)
     start = time.monotonic()
@@ -106,26 +134,41 @@ def main():
     names = options.case or sorted(CASES)
     with tempfile.TemporaryDirectory(prefix="velunda-timing-") as work:
         designs = {}
+        warm = {}
         for name in names:
             designs[name] = os.path.join(work, name + ".svg")
             with open(designs[name], "w") as f:
                 f.write(CASES[name][1]())
+            if len(CASES[name]) > 5:
+                # The settings folder (with its stitch cache) after one
+                # export of the earlier design; each run starts from a copy.
+                earlier = os.path.join(work, name + "-earlier.svg")
+                with open(earlier, "w") as f:
+                    f.write(CASES[name][5]())
+                warm[name] = os.path.join(work, name + "-settings")
+                os.mkdir(warm[name])
+                env = dict(os.environ, XDG_CONFIG_HOME=warm[name])
+                env.pop("DISPLAY", None)
+                subprocess.run([program, *CASES[name][2], earlier], stdout=subprocess.DEVNULL, env=env, check=True)
         # Runs of the cases alternate, so that a slower spell of the machine
         # does not fall on one case only.
         runs = {name: [] for name in names}
         for _ in range(options.runs):
             for name in names:
-                runs[name].append(run_once(program, CASES[name][2], designs[name], work))
+                runs[name].append(run_once(program, CASES[name][2], designs[name], work, warm.get(name)))
         for name in names:
-            title, _, _, target = CASES[name]
+            title, _, _, target, measure = CASES[name][:5]
             walls = [r[0] for r in runs[name]]
+            cpus = [r[1] for r in runs[name]]
             median = statistics.median(walls)
-            verdict = "meets" if median < target else "MISSES"
+            cpu = statistics.median(cpus)
+            verdict = "meets" if (cpu if measure == "cpu" else median) < target else "MISSES"
             print(f"{name}: {title}")
-            print(f"  wall median {median:.2f} s, best {min(walls):.2f} s; CPU median "
-                  f"{statistics.median(r[1] for r in runs[name]):.2f} s; peak memory "
-                  f"{max(r[2] for r in runs[name]):.0f} MB; target {target:g} s: {verdict} ({options.runs} runs)")
-            print("  runs: " + ", ".join(f"{w:.2f}" for w in walls) + " s")
+            print(f"  wall median {median:.3f} s, best {min(walls):.3f} s; CPU median "
+                  f"{cpu:.3f} s, best {min(cpus):.3f} s; peak memory "
+                  f"{max(r[2] for r in runs[name]):.0f} MB; target {target:g} s {measure}: {verdict} "
+                  f"({options.runs} runs)")
+            print("  runs: " + ", ".join(f"{w:.3f}" for w in walls) + " s")
 
 if __name__ == "__main__":
     main()

@@ -1,6 +1,8 @@
 #include "extensions/entry.hpp"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,11 +24,10 @@
 #include "extensions/error_capture.hpp"
 #include "extensions/registry.hpp"
 #include "extensions/utils/inkscape.hpp"
-#include "gui/startup_message.hpp"
-#include "gui/update_request.hpp"
 #include "host/errors.hpp"
 #include "i18n.hpp"
 #include "threads/catalog.hpp"
+#include "update.hpp"
 #include "utils/paths.hpp"
 
 namespace velunda {
@@ -87,9 +88,71 @@ std::string no_arguments_message() {
          _("Please enter arguments or run Velunda through the Inkscape extensions menu.");
 }
 
-// Runs the command and turns its failures into what the user sees. Returns
-// the exit status; `output` holds the bytes for standard output.
+WindowQuestions window_questions;
+
+fs::path window_program() { return executable_dir() / WINDOW_PROGRAM_NAME; }
+
+// Replaces this process by the window program with the same arguments.
+// Returns only when that fails, after saying why.
+int hand_over_to_window_program(int argc, char** argv) {
+  const std::string program = window_program().string();
+  std::vector<char*> arguments(argv, argv + argc);
+  arguments[0] = const_cast<char*>(program.c_str());
+  arguments.push_back(nullptr);
+  ::execv(program.c_str(), arguments.data());
+  std::cerr << "velunda: "
+            << format_text(_("cannot start the window program %s: %s"), {program, std::strerror(errno)}) << "\n";
+  return 1;
+}
+
+// Asks the window program, run as a child that shares only the error
+// stream: standard output carries this command's result.
+bool ask_window_program_for_update() {
+  const std::string program = window_program().string();
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string argument = ASK_DOCUMENT_UPDATE_ARGUMENT;
+  char* arguments[] = {const_cast<char*>(program.c_str()), argument.data(), nullptr};
+  pid_t child = 0;
+  const int error = ::posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (error == 0) {
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) <= 1) return WEXITSTATUS(status) == 0;
+  }
+  // Said here: the error stream of this process keeps only its own messages.
+  std::cerr << _("Unversioned Velunda SVG file detected.") << " "
+            << _("No window can be shown to ask whether to update it, so it was not updated.") << "\n";
+  return false;
+}
+
+// The command name given by --extension (empty when none); the other
+// arguments go to `command_args`.
+std::string split_extension_argument(const std::vector<std::string>& args, std::vector<std::string>& command_args) {
+  std::string extension;
+  bool found_extension = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!found_extension && a.rfind("--extension=", 0) == 0) {
+      extension = a.substr(12);
+      found_extension = true;
+    } else if (!found_extension && a == "--extension" && i + 1 < args.size()) {
+      extension = args[++i];
+      found_extension = true;
+    } else {
+      command_args.push_back(a);
+    }
+  }
+  return extension;
+}
+
 }  // namespace
+
+void install_window_questions(WindowQuestions questions) { window_questions = std::move(questions); }
 
 int run_command_handled(CommandRun& command, const std::vector<std::string>& args, std::string& output) {
   std::ostringstream out;
@@ -163,10 +226,27 @@ int run_velunda(int argc, char** argv) {
   // come before, and replace, the bundled ones of the same file name.
   set_palette_dirs({guess_inkscape_config_path() / "palettes", get_bundled_dir("palettes")});
 
+  // The window program's question on behalf of a windowless command.
+  if (window_questions.ask_for_document_update && args.size() == 1 && args[0] == ASK_DOCUMENT_UPDATE_ARGUMENT) {
+    if (!window_questions.can_show_windows()) return 2;
+    return window_questions.ask_for_document_update() ? 0 : 1;
+  }
+
   // 3. Nothing to do without arguments.
   if (args.empty()) {
-    if (!packaged || !gui::show_startup_error(no_arguments_message())) std::cerr << no_arguments_message() << "\n";
+    if (packaged && !window_questions.show_startup_error) hand_over_to_window_program(argc, argv);
+    if (!packaged || !window_questions.show_startup_error(no_arguments_message())) {
+      std::cerr << no_arguments_message() << "\n";
+    }
     return 1;
+  }
+
+  // A command that opens windows runs in the window program.
+  std::vector<std::string> command_args;
+  const std::string extension = split_extension_argument(args, command_args);
+  const CommandEntry* entry = find_command_class(class_name_from_command(extension));
+  if (entry != nullptr && entry->name == extension && !entry->make) {
+    return hand_over_to_window_program(argc, argv);
   }
 
   // 4. Logging and development switches.
@@ -185,26 +265,10 @@ int run_velunda(int argc, char** argv) {
   debug::log_startup_facts(switches, args);
 
   // 5./6. The command named by --extension; the rest is the command's.
-  std::string extension;
-  std::vector<std::string> command_args;
-  bool found_extension = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!found_extension && a.rfind("--extension=", 0) == 0) {
-      extension = a.substr(12);
-      found_extension = true;
-    } else if (!found_extension && a == "--extension" && i + 1 < args.size()) {
-      extension = args[++i];
-      found_extension = true;
-    } else {
-      command_args.push_back(a);
-    }
-  }
-  if (!found_extension || extension.empty()) {
+  if (extension.empty()) {
     std::cerr << "velunda: " << _("no command given; run with --extension=<command name>") << "\n";
     return 1;
   }
-  const CommandEntry* entry = find_command_class(class_name_from_command(extension));
   if (entry == nullptr || entry->name != extension) {
     std::cerr << "velunda: " << format_text(_("unknown command '%s'"), {extension}) << "\n";
     return 1;
@@ -217,7 +281,11 @@ int run_velunda(int argc, char** argv) {
     return debug::run_under_profiler(switches.profiler_type, argv_all, program / config.profile_file_base);
   }
   // Unversioned documents with embroidery settings are asked about.
-  gui::install_update_request();
+  if (window_questions.ask_for_document_update) {
+    set_update_request(window_questions.ask_for_document_update);
+  } else {
+    set_update_request(ask_window_program_for_update);
+  }
   std::unique_ptr<CommandRun> command = entry->make();
   if (switches.debugger_attached || switches.debug_type != "none") {
     std::ostringstream out;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "extensions/base.hpp"
+#include "extensions/lettering_groups.hpp"
 
 namespace velunda {
 
@@ -16,13 +17,5 @@ class Lettering : public VelundaExtension {
   Lettering();
   void effect() override;
 };
-
-// The lettering groups (groups with velunda:lettering) that the selected
-// nodes are or lie inside, each once, in selection order.
-std::vector<host::Element> selected_lettering_groups(const host::Document& document);
-
-// A new, empty group labelled "Velunda Lettering" with the correction
-// transform for a child of `layer`, appended to it.
-host::Element create_lettering_group(host::Element layer);
 
 }  // namespace velunda

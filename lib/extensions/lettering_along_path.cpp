@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "elements/stroke.hpp"
-#include "extensions/lettering.hpp"
+#include "extensions/lettering_groups.hpp"
 #include "i18n.hpp"
 #include "lettering/letter_groups.hpp"
 #include "lettering/text_along_path.hpp"

@@ -374,6 +374,8 @@ std::vector<InxFile> generate_inx_files(std::string_view executable) {
   for (const CommandEntry& command : extensions()) {
     // Opening and saving machine files go through the format files below.
     if (command.development_only || command.name == "input" || command.name == "output") continue;
+    // Window commands are only known by name where the windows are not built.
+    if (!command.make) continue;
     std::vector<DeclaredOption> options;
     // Only the document commands have an option parser; Input takes a path.
     std::unique_ptr<CommandRun> instance = command.make();

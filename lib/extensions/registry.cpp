@@ -1,9 +1,8 @@
 #include "extensions/registry.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
-#include "extensions/about.hpp"
-#include "extensions/apply_palette.hpp"
 #include "extensions/apply_threadlist.hpp"
 #include "extensions/auto_run.hpp"
 #include "extensions/auto_satin.hpp"
@@ -16,7 +15,6 @@
 #include "extensions/density_map.hpp"
 #include "extensions/display_stacking_order.hpp"
 #include "extensions/duplicate_params.hpp"
-#include "extensions/element_info.hpp"
 #include "extensions/fill_to_satin.hpp"
 #include "extensions/fill_to_stroke.hpp"
 #include "extensions/flip.hpp"
@@ -30,11 +28,8 @@
 #include "extensions/jump_to_trim.hpp"
 #include "extensions/knockdown_fill.hpp"
 #include "extensions/layer_commands.hpp"
-#include "extensions/lettering.hpp"
 #include "extensions/lettering_along_path.hpp"
 #include "extensions/lettering_custom_font_dir.hpp"
-#include "extensions/lettering_edit_json.hpp"
-#include "extensions/lettering_font_sample.hpp"
 #include "extensions/lettering_force_lock_stitches.hpp"
 #include "extensions/lettering_generate_json.hpp"
 #include "extensions/lettering_remove_kerning.hpp"
@@ -47,26 +42,19 @@
 #include "extensions/output.hpp"
 #include "extensions/palette_split_text.hpp"
 #include "extensions/palette_to_text.hpp"
-#include "extensions/params.hpp"
 #include "extensions/png_realistic.hpp"
 #include "extensions/png_simple.hpp"
-#include "extensions/preferences.hpp"
-#include "extensions/print.hpp"
 #include "extensions/redwork.hpp"
 #include "extensions/remove_duplicated_points.hpp"
 #include "extensions/remove_embroidery_settings.hpp"
 #include "extensions/reorder.hpp"
-#include "extensions/satin_multicolor.hpp"
 #include "extensions/satin_to_stroke.hpp"
 #include "extensions/select_elements.hpp"
 #include "extensions/selection_to_marker.hpp"
-#include "extensions/simulator.hpp"
 #include "extensions/stitch_plan_preview.hpp"
 #include "extensions/stitch_plan_preview_undo.hpp"
 #include "extensions/stroke_to_lpe_satin.hpp"
 #include "extensions/stroke_to_satin.hpp"
-#include "extensions/tartan.hpp"
-#include "extensions/test_swatches.hpp"
 #include "extensions/thread_list.hpp"
 #include "extensions/transform_elements.hpp"
 #include "extensions/troubleshoot.hpp"
@@ -77,11 +65,13 @@
 
 namespace velunda {
 
-const std::vector<CommandEntry>& extensions() {
-  static const std::vector<CommandEntry> table = [] {
+namespace {
+
+std::vector<CommandEntry>& command_table() {
+  static std::vector<CommandEntry> table = [] {
     std::vector<CommandEntry> t = {
-        command_entry<About>(),
-        command_entry<ApplyPalette>(),
+        window_command_entry("About"),
+        window_command_entry("ApplyPalette"),
         command_entry<ApplyThreadlist>(),
         command_entry<AutoRun>(),
         command_entry<AutoSatin>(),
@@ -94,7 +84,7 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<DensityMap>(),
         command_entry<DisplayStackingOrder>(),
         command_entry<DuplicateParams>(),
-        command_entry<ElementInfo>(),
+        window_command_entry("ElementInfo"),
         command_entry<FillToSatin>(),
         command_entry<FillToStroke>(),
         command_entry<Flip>(),
@@ -108,11 +98,11 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<JumpToTrim>(),
         command_entry<KnockdownFill>(),
         command_entry<LayerCommands>(),
-        command_entry<Lettering>(),
+        window_command_entry("Lettering"),
         command_entry<LetteringAlongPath>(),
         command_entry<LetteringCustomFontDir>(),
-        command_entry<LetteringEditJson>(),
-        command_entry<LetteringFontSample>(),
+        window_command_entry("LetteringEditJson"),
+        window_command_entry("LetteringFontSample"),
         command_entry<LetteringForceLockStitches>(),
         command_entry<LetteringGenerateJson>(),
         command_entry<LetteringRemoveKerning>(),
@@ -125,28 +115,28 @@ const std::vector<CommandEntry>& extensions() {
         command_entry<Output>(),
         command_entry<PaletteSplitText>(),
         command_entry<PaletteToText>(),
-        command_entry<Params>(),
+        window_command_entry("Params"),
         command_entry<PngRealistic>(),
         command_entry<PngSimple>(),
-        command_entry<Preferences>(),
-        command_entry<Print>(),
+        window_command_entry("Preferences"),
+        window_command_entry("Print"),
         command_entry<Redwork>(),
         command_entry<RemoveDuplicatedPoints>(),
         command_entry<RemoveEmbroiderySettings>(),
         command_entry<Reorder>(),
-        command_entry<SatinMulticolor>(),
+        window_command_entry("SatinMulticolor"),
         command_entry<SatinToStroke>(),
         command_entry<SelectElements>(),
         command_entry<SelectionToAnchorLine>(),
         command_entry<SelectionToGuideLine>(),
         command_entry<SelectionToPattern>(),
-        command_entry<Simulator>(),
+        window_command_entry("Simulator"),
         command_entry<StitchPlanPreview>(),
         command_entry<StitchPlanPreviewUndo>(),
         command_entry<StrokeToLpeSatin>(),
         command_entry<StrokeToSatin>(),
-        command_entry<Tartan>(),
-        command_entry<TestSwatches>(),
+        window_command_entry("Tartan"),
+        window_command_entry("TestSwatches"),
         command_entry<ThreadList>(),
         command_entry<TransformElements>(),
         command_entry<Troubleshoot>(),
@@ -160,6 +150,28 @@ const std::vector<CommandEntry>& extensions() {
   }();
   return table;
 }
+
+}  // namespace
+
+CommandEntry window_command_entry(std::string_view class_name) {
+  CommandEntry entry{std::string(class_name), command_name_from_class(class_name), false, {}};
+  entry.opens_window = true;
+  return entry;
+}
+
+void install_window_commands(const std::vector<CommandEntry>& commands) {
+  for (const CommandEntry& command : commands) {
+    auto found = std::find_if(command_table().begin(), command_table().end(),
+                              [&](const CommandEntry& entry) { return entry.class_name == command.class_name; });
+    if (found == command_table().end() || !found->opens_window) {
+      throw std::logic_error("not a window command of the table: " + command.class_name);
+    }
+    found->development_only = command.development_only;
+    found->make = command.make;
+  }
+}
+
+const std::vector<CommandEntry>& extensions() { return command_table(); }
 
 const CommandEntry* find_command_class(std::string_view class_name) {
   for (const auto& entry : extensions()) {

@@ -30,6 +30,9 @@ constexpr std::uint64_t MAX_WAL_ALLOWANCE = 4 * 1024 * 1024;
 // half the log's allowance, so that one batch fits the log) or entries.
 constexpr std::uint64_t MAX_BATCH_BYTES = 512 * 1024;
 constexpr std::size_t MAX_BATCH_ENTRIES = 2048;
+// Address space for reading the database through a memory map (not
+// memory in use: pages come from the file cache as they are read).
+constexpr std::int64_t MEMORY_MAP_BYTES = 256LL * 1024 * 1024;
 
 std::uint64_t wal_allowance(std::uint64_t limit) {
   return std::clamp<std::uint64_t>(limit / 8, MIN_WAL_ALLOWANCE, MAX_WAL_ALLOWANCE);
@@ -321,12 +324,15 @@ struct StitchCache::Connection {
       std::string row = quick.column_text(0);
       if (row != "ok") found.push_back(row);
     }
-    const std::int64_t total = single_int(db.get(), "SELECT coalesce(sum(size), 0) FROM entries");
+    // One pass over the entries for both sums; length() of a blob reads the
+    // record header only, not the value.
+    Statement sums(db.get(),
+                   "SELECT coalesce(sum(size), 0), coalesce(sum(size != length(value)), 0) FROM entries");
+    const bool summed = sums.step();
+    const std::int64_t total = summed ? sums.column_int(0) : 0;
+    const std::int64_t wrong_sizes = summed ? sums.column_int(1) : 0;
     if (total != volume()) found.push_back("the recorded volume differs from the sizes of the entries");
-    // length() of a blob reads the record header only, not the value.
-    if (single_int(db.get(), "SELECT count(*) FROM entries WHERE size != length(value)") != 0) {
-      found.push_back("entries whose recorded size differs from their value");
-    }
+    if (wrong_sizes != 0) found.push_back("entries whose recorded size differs from their value");
     return found;
   }
 
@@ -391,6 +397,9 @@ void StitchCache::connect_locked() {
   }
   exec(db.get(), "PRAGMA journal_mode = WAL");
   exec(db.get(), "PRAGMA synchronous = NORMAL");
+  // Reads through a memory map instead of one system call per page: an
+  // export reads every element's entry, and the opening check the whole file.
+  exec(db.get(), ("PRAGMA mmap_size = " + std::to_string(MEMORY_MAP_BYTES)).c_str());
   apply_log_limits(db.get(), size_limit_);
   {
     Transaction transaction(db.get());

@@ -43,6 +43,7 @@ fi
 VELUNDA_BUILD_DIR="$BUILD" "$SOURCE/scripts/install-inkscape.sh" --no-build >/dev/null || fail "install"
 INSTALLED="$INKSCAPE_PROFILE_DIR/extensions/velunda"
 [ -x "$INSTALLED/bin/velunda" ] || fail "program not installed"
+[ -x "$INSTALLED/bin/velunda_windows" ] || fail "window program not installed"
 [ -f "$INSTALLED/velunda_output_dst.inx" ] || fail "description files not installed"
 [ ! -e "$INSTALLED/bin/velunda-dev-root" ] || fail "installed copy marked as development run"
 [ -f "$INSTALLED/symbols/velunda.svg" ] || fail "symbols not installed"

@@ -6,11 +6,22 @@
 #include "extensions/menu.hpp"
 #include "extensions/base.hpp"
 #include "extensions/registry.hpp"
+#ifdef VELUNDA_WINDOW_COMMANDS
+#include "extensions/window_commands.hpp"
+#endif
 
 namespace velunda {
 namespace {
 
 using Kind = host::OptionParser::Kind;
+
+#ifdef VELUNDA_WINDOW_COMMANDS
+// velunda_inx installs the window commands before writing the menu files.
+const bool window_commands_installed = [] {
+  install_window_commands(window_command_entries());
+  return true;
+}();
+#endif
 
 TEST(Menu, EveryCommandOfTheTableHasAMenuEntry) {
   for (const CommandEntry& command : extensions())

@@ -8,13 +8,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 
 #include "exceptions.hpp"
 #include "extensions/base.hpp"
 #include "bug_report.hpp"
 #include "extensions/entry.hpp"
 #include "extensions/registry.hpp"
+#include "extensions/window_commands.hpp"
 #include "i18n.hpp"
 
 namespace fs = std::filesystem;
@@ -39,12 +42,13 @@ fs::path temp_path(const std::string& name) {
   return fs::temp_directory_path() / ("velunda-entry-" + std::to_string(::getpid()) + "-" + name);
 }
 
-// Runs the built executable with a shell-free argument string of our own
-// making (no user input reaches the shell here).
-ProcessResult run_velunda_exe(const std::string& args) {
+// Runs a built executable with a shell-free argument string of our own
+// making (no user input reaches the shell here); `environment` goes before
+// the command.
+ProcessResult run_program(const std::string& program, const std::string& args, const std::string& environment = "") {
   fs::path out = temp_path("out"), err = temp_path("err");
-  std::string cmd = std::string(VELUNDA_BINARY_DIR) + "/bin/velunda " + args + " >" + out.string() + " 2>" +
-                    err.string();
+  std::string cmd = environment + " " + std::string(VELUNDA_BINARY_DIR) + "/bin/" + program + " " + args + " >" +
+                    out.string() + " 2>" + err.string();
   int raw = std::system(cmd.c_str());
   ProcessResult r;
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -54,6 +58,8 @@ ProcessResult run_velunda_exe(const std::string& args) {
   fs::remove(err);
   return r;
 }
+
+ProcessResult run_velunda_exe(const std::string& args) { return run_program("velunda", args); }
 
 fs::path write_temp(const std::string& name, const std::string& text) {
   fs::path p = temp_path(name);
@@ -283,4 +289,68 @@ TEST(EntryProcess, EntityFanOutIsRefusedWithAMessage) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find("entity declarations"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+TEST(EntryProcess, WindowlessProgramLoadsNoWindowToolkit) {
+  // The dynamic loader lists what it would load, without running the program.
+  const ProcessResult windowless = run_program("velunda", "", "LD_TRACE_LOADED_OBJECTS=1");
+  const ProcessResult windows = run_program(WINDOW_PROGRAM_NAME, "", "LD_TRACE_LOADED_OBJECTS=1");
+  ASSERT_NE(windowless.out.find("libxml2"), std::string::npos) << windowless.out;
+  EXPECT_NE(windows.out.find("libwx_"), std::string::npos) << windows.out;
+  for (const char* toolkit : {"libwx_", "libgtk", "libgdk", "libX11"}) {
+    EXPECT_EQ(windowless.out.find(toolkit), std::string::npos) << toolkit << "\n" << windowless.out;
+  }
+}
+
+TEST(EntryProcess, WindowCommandsRunInTheWindowProgram) {
+  // Without a display the window commands say so, or refuse before any
+  // window: the program Inkscape starts must give exactly what the window
+  // program gives.
+  auto doc = write_temp("window.svg", SMALL_SVG);
+  for (const std::string& args : {"--extension=element_info " + doc.string(), "--extension=about " + doc.string(),
+                                 "--extension=params --id=a " + doc.string()}) {
+    SCOPED_TRACE(args);
+    const ProcessResult direct = run_program(WINDOW_PROGRAM_NAME, args, "env -u DISPLAY -u WAYLAND_DISPLAY");
+    const ProcessResult handed = run_program("velunda", args, "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(handed.status, direct.status);
+    EXPECT_EQ(handed.out, direct.out);
+    EXPECT_EQ(handed.err, direct.err);
+    EXPECT_FALSE(handed.err.empty());
+  }
+  fs::remove(doc);
+}
+
+TEST(EntryProcess, UnversionedDocumentQuestionGoesThroughTheWindowProgram) {
+  // Old settings in a document without a version: the user is asked in a
+  // window; without a display nobody can answer and nothing is migrated.
+  auto doc = write_temp("unversioned.svg",
+                        "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                        "<path id='p' d='M 0 0 L 10 10' style='stroke:#000000;fill:none' embroider_angle='30'/></svg>");
+  const ProcessResult r =
+      run_program("velunda", "--extension=flip --id=p " + doc.string(), "env -u DISPLAY -u WAYLAND_DISPLAY");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("No window can be shown to ask whether to update it"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("embroider_angle=\"30\""), std::string::npos) << r.out;
+  fs::remove(doc);
+}
+
+TEST(CommandTable, WindowCommandsAreTheWindowProgramsOwn) {
+  std::set<std::string> named, installed;
+  for (const auto& entry : extensions()) {
+    if (entry.opens_window) named.insert(entry.class_name);
+  }
+  for (const auto& entry : window_command_entries()) installed.insert(entry.class_name);
+  EXPECT_EQ(named, installed);
+  // A windowless command cannot be replaced by one of the window program.
+  EXPECT_THROW(install_window_commands({*find_command_class("UpdateSvg")}), std::logic_error);
+
+  install_window_commands(window_command_entries());
+  for (const auto& entry : extensions()) {
+    SCOPED_TRACE(entry.name);
+    ASSERT_TRUE(entry.make);
+    const std::unique_ptr<CommandRun> run = entry.make();
+    if (auto* command = dynamic_cast<VelundaExtension*>(run.get())) {
+      EXPECT_EQ(command->name(), entry.name);
+    }
+  }
 }
