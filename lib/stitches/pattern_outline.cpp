@@ -4,6 +4,7 @@
 
 #include "geos/geometry.hpp"
 #include "stitches/fill_geometry.hpp"
+#include "stitches/polyline.hpp"
 #include "utils/geometry.hpp"
 
 namespace velunda {
@@ -44,6 +45,11 @@ std::vector<std::vector<Point>> stitch_line_outline(const std::vector<Point>& li
     std::vector<Point> smoothed = smooth_path(coordinate_list_to_point_list(ring_coords), settings.smoothness);
     if (smoothed.size() <= 2) continue;
     if (smoothed.front() != smoothed.back()) smoothed.push_back(smoothed.front());
+    if (settings.simplify > 0.0) {
+      std::vector<Point> simplified = simplify_line(smoothed, settings.simplify);
+      if (simplified.size() <= 3) continue;
+      smoothed = std::move(simplified);
+    }
     result.push_back(std::move(smoothed));
   }
   return result;

@@ -17,6 +17,9 @@ struct PatternOutlineSettings {
   double inset = 0.001;       // how far the boundary is pulled inwards
   double threshold = 37.8;    // rings enclosing less area are dropped
   double smoothness = 1.13;   // smooth_path's smoothness
+  // Smoothing leaves a point every fraction of a unit; the smoothed ring is
+  // simplified to within this distance (0: kept as smoothed).
+  double simplify = 0.0;
 };
 
 // The kept rings of one line of stitches (each closed: last point equals
