@@ -31,21 +31,23 @@ constexpr LevelGroup LEVEL_GROUPS[] = {
 
 constexpr double DIMMED_OPACITY = 0.4;
 
-// A number of hundredths written as a decimal without trailing zeros: a
-// hundredth of a user unit is far below what a dot can show, and short
+// A number of thousandths written as a decimal without trailing zeros: a
+// thousandth of a user unit is far below what a dot can show, and short
 // numbers keep a document of a hundred thousand dots small.
-void append_hundredths(std::string& out, long long value) {
+void append_thousandths(std::string& out, long long value) {
   if (value < 0) {
     out += '-';
     value = -value;
   }
-  out += std::to_string(value / 100);
-  const int fraction = static_cast<int>(value % 100);
-  if (fraction != 0) {
-    out += '.';
-    out += static_cast<char>('0' + fraction / 10);
-    if (fraction % 10 != 0) out += static_cast<char>('0' + fraction % 10);
-  }
+  out += std::to_string(value / 1000);
+  int fraction = static_cast<int>(value % 1000);
+  if (fraction == 0) return;
+  char digits[4] = {static_cast<char>('0' + fraction / 100), static_cast<char>('0' + fraction / 10 % 10),
+                    static_cast<char>('0' + fraction % 10), 0};
+  int length = 3;
+  while (digits[length - 1] == '0') --length;
+  out += '.';
+  out.append(digits, static_cast<std::size_t>(length));
 }
 
 }  // namespace
@@ -194,27 +196,27 @@ void DensityMap::draw_density_map(host::Element layer, const StitchPlan& plan, c
 
   // One dot per penetration, drawn as a marker on every vertex of one path
   // per colour: the same circles as one element per dot, at a tenth of the
-  // document size. Vertices are relative moves in hundredths of a user unit.
+  // document size. Vertices are relative moves in thousandths of a user unit.
   std::string data[3];
   std::size_t counts[3] = {0, 0, 0};
   long long last_x[3] = {0, 0, 0}, last_y[3] = {0, 0, 0};
   for (std::string& d : data) d.reserve(points.size() * 4);
   for (std::size_t i = 0; i < points.size(); ++i) {
     const int level = static_cast<int>(levels[i]);
-    const long long x = std::llround(points[i].x * 100.0);
-    const long long y = std::llround(points[i].y * 100.0);
+    const long long x = std::llround(points[i].x * 1000.0);
+    const long long y = std::llround(points[i].y * 1000.0);
     std::string& d = data[level];
     if (counts[level] == 0) {
       d += "M ";
-      append_hundredths(d, x);
+      append_thousandths(d, x);
       d += ',';
-      append_hundredths(d, y);
+      append_thousandths(d, y);
       d += " l";
     } else {
       d += ' ';
-      append_hundredths(d, x - last_x[level]);
+      append_thousandths(d, x - last_x[level]);
       d += ',';
-      append_hundredths(d, y - last_y[level]);
+      append_thousandths(d, y - last_y[level]);
     }
     last_x[level] = x;
     last_y[level] = y;

@@ -186,13 +186,14 @@ TEST(FillToSatin, BridgesCarryLettersAcrossTheirJunctions) {
        "M 0,0 L 200,0 L 200,40 L 120,40 L 120,200 L 80,200 L 80,40 L 0,40 Z",
        {"M 30,-5 L 30,45", "M 170,-5 L 170,45", "M 75,70 L 125,70", "M 75,180 L 125,180"},
        {"M 30,20 L 170,20", "M 30,30 L 100,30 L 100,75", "M 170,32 L 104,32 L 104,75"}},
-      // Each leg of an H runs past the crossbar on a bridge; two more join
-      // the crossbar's rung to the legs above and below it.
+      // Each leg of an H runs past the crossbar on a bridge; four more join
+      // the crossbar's end rungs to the legs above and below it.
       {"H",
        "M 0,0 L 40,0 L 40,80 L 120,80 L 120,0 L 160,0 L 160,200 L 120,200 L 120,120 L 40,120 L 40,200 L 0,200 Z",
-       {"M -5,20 L 45,20", "M -5,180 L 45,180", "M 115,20 L 165,20", "M 115,180 L 165,180", "M 80,75 L 80,125"},
-       {"M 20,10 L 20,190", "M 140,10 L 140,190", "M 30,10 L 30,100 L 90,100", "M 32,190 L 32,105 L 85,105",
-        "M 130,10 L 130,95 L 75,95", "M 128,190 L 128,110 L 70,110"}},
+       {"M -5,20 L 45,20", "M -5,180 L 45,180", "M 115,20 L 165,20", "M 115,180 L 165,180", "M 50,75 L 50,125",
+        "M 110,75 L 110,125"},
+       {"M 20,10 L 20,190", "M 140,10 L 140,190", "M 30,10 L 30,100 L 55,100", "M 32,190 L 32,105 L 55,105",
+        "M 130,10 L 130,95 L 105,95", "M 128,190 L 128,110 L 105,110"}},
   };
   for (const Letter& letter : letters) {
     SCOPED_TRACE(letter.name);
@@ -233,8 +234,9 @@ TEST(FillToSatin, BridgesCarryLettersAcrossTheirJunctions) {
 TEST(FillToSatin, HalfRungCountsOnlyWhereItMeetsABridge) {
   // A stroke from the top edge of a bar down onto a bridge is a half rung:
   // the top edge is cut where it meets it, and the bridge, crossing the two
-  // end rungs and the half rung, joins them in two pieces. Without the
-  // bridge the stroke is no rung at all.
+  // end rungs and the half rung, joins them in two pieces, which become one
+  // satin through the half rung. Without the bridge the stroke is no rung
+  // at all.
   const std::string bar = "<path id='f' d='M 0,0 L 200,0 L 200,40 L 0,40 Z' style='fill:#600080;stroke:none'/>";
   const geos::Geometry area = geos::Geometry::from_wkt("POLYGON((0 0, 200 0, 200 40, 0 40, 0 0))");
   for (bool with_bridge : {false, true}) {
@@ -248,10 +250,11 @@ TEST(FillToSatin, HalfRungCountsOnlyWhereItMeetsABridge) {
     }
     auto r = run_command<FillToSatin>(body, ids);
     ASSERT_TRUE(r.document) << r.messages;
+    // The sections the half rung cut meet again in a rail: a vertex there.
     bool cut_at_half_rung = false;
     for (host::Element node : satins(*r.document)) {
       for (const auto& rail : SatinColumn(node).flattened_rails()) {
-        for (const Point& end : {rail.front(), rail.back()}) cut_at_half_rung |= end.distance({100, 0}) < 0.01;
+        for (const Point& p : rail) cut_at_half_rung |= p.distance({100, 0}) < 0.01;
       }
     }
     EXPECT_EQ(cut_at_half_rung, with_bridge);
