@@ -99,16 +99,19 @@ void Outline::path_to_outline(host::Element node, const std::string& name, const
   std::vector<std::vector<Point>> rings;
   try {
     const host::Transform inverse = transform.inverse();
+    // All subpaths together: an imported design starts a new subpath at
+    // every jump, and the rows of one fill must still give one area.
+    std::vector<std::vector<Point>> lines;
     for (const host::Path& subpath : node.path().transformed(transform).subpaths()) {
-      std::vector<Point> line;
+      std::vector<Point>& line = lines.emplace_back();
       for (const host::Vector2d& p : subpath.end_points()) line.emplace_back(p.x, p.y);
-      for (auto& ring : stitch_line_outline(line, settings)) {
-        for (Point& p : ring) {
-          host::Vector2d back = inverse.apply(p.x, p.y);
-          p = Point(back.x, back.y);
-        }
-        rings.push_back(std::move(ring));
+    }
+    for (auto& ring : stitch_lines_outline(lines, settings)) {
+      for (Point& p : ring) {
+        host::Vector2d back = inverse.apply(p.x, p.y);
+        p = Point(back.x, back.y);
       }
+      rings.push_back(std::move(ring));
     }
   } catch (const geos::GeosError&) {
     rings.clear();  // reported below like any other shape that gives no outline

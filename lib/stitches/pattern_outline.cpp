@@ -11,12 +11,23 @@ namespace velunda {
 
 std::vector<std::vector<Point>> stitch_line_outline(const std::vector<Point>& line,
                                                     const PatternOutlineSettings& settings) {
-  std::vector<geos::Coord> coords;
-  for (const Point& p : line) {
-    if (std::isfinite(p.x) && std::isfinite(p.y)) coords.push_back({p.x, p.y});
+  return stitch_lines_outline({line}, settings);
+}
+
+std::vector<std::vector<Point>> stitch_lines_outline(const std::vector<std::vector<Point>>& lines,
+                                                     const PatternOutlineSettings& settings) {
+  std::vector<geos::Geometry> thickened;
+  for (const auto& line : lines) {
+    std::vector<geos::Coord> coords;
+    for (const Point& p : line) {
+      if (std::isfinite(p.x) && std::isfinite(p.y)) coords.push_back({p.x, p.y});
+    }
+    if (coords.size() < 2) continue;
+    thickened.push_back(geos::Geometry::line_string(coords).buffer(settings.buffer));
   }
-  if (coords.size() < 2) return {};
-  geos::Geometry area = geos::Geometry::line_string(coords).buffer(settings.buffer).orient_polygons();
+  if (thickened.empty()) return {};
+  geos::Geometry area = (thickened.size() == 1 ? std::move(thickened.front()) : geos::unary_union(std::move(thickened)))
+                            .orient_polygons();
   if (area.is_empty()) return {};
   // Each ring is offset as a line: lines of stitches are far thinner than
   // the inset would allow an area to be, but the rings around and inside

@@ -26,5 +26,10 @@ struct PatternOutlineSettings {
 // the first). A line of fewer than 2 finite points gives none.
 std::vector<std::vector<Point>> stitch_line_outline(const std::vector<Point>& line,
                                                     const PatternOutlineSettings& settings);
+// The same for several lines of stitches together (the subpaths of one
+// drawn design, split at its jumps): the thickened lines are one area, so
+// rows of a fill drawn as separate subpaths give the outline of the fill.
+std::vector<std::vector<Point>> stitch_lines_outline(const std::vector<std::vector<Point>>& lines,
+                                                     const PatternOutlineSettings& settings);
 
 }  // namespace velunda

@@ -366,7 +366,8 @@ TEST(OutlineCommand, ZigZagStitchesBecomeTheirOutline) {
 TEST(OutlineCommand, DefaultsOutlineOrdinaryStitchesCompactly) {
   // Stitches as an imported design draws them, in a millimetre document:
   // a satin's zig-zag 0.5 mm apart over 6 mm, and fill rows 0.4 mm apart
-  // with 3 mm stitches, each over a 30 x 6 mm band.
+  // with 3 mm stitches, joined or one subpath per row, each over a 30 x 6 mm
+  // band.
   std::string satin = "M 10,10";
   for (int i = 1; i <= 60; ++i) satin += " L " + std::to_string(10 + i * 0.5) + "," + (i % 2 ? "16" : "10");
   std::string fill = "M 10,10";
@@ -377,7 +378,13 @@ TEST(OutlineCommand, DefaultsOutlineOrdinaryStitchesCompactly) {
       if (row != 0 || k != 0) fill += " L " + std::to_string(x) + "," + std::to_string(y);
     }
   }
-  for (const std::string& d : {satin, fill}) {
+  // The same rows as an imported design often draws them: a subpath each.
+  std::string rows;
+  for (int row = 0; row <= 15; ++row) {
+    const std::string y = std::to_string(10 + row * 0.4);
+    rows += " M 10," + y + " L 25," + y + " L 40," + y;
+  }
+  for (const std::string& d : {satin, fill, rows}) {
     SCOPED_TRACE(d.substr(0, 40));
     auto result = run<Outline>(design("<path id='p' style='fill:none;stroke:black' d='" + d + "'/>"), {"--id=p"});
     EXPECT_EQ(result.messages, "");
