@@ -161,4 +161,18 @@ std::vector<Tile> sorted_tiles() {
   return tiles;
 }
 
+const Tile* find_tile(const std::string& id) {
+  for (const Tile& tile : all_tiles()) {
+    if (tile.id == id) return &tile;
+  }
+  return nullptr;
+}
+
+const Tile* default_tile() {
+  const std::vector<Tile>& tiles = all_tiles();
+  if (tiles.empty()) return nullptr;
+  // The first by name, the first loaded among equal names, as sorted_tiles.
+  return &*std::min_element(tiles.begin(), tiles.end());
+}
+
 }  // namespace velunda

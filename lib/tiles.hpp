@@ -50,5 +50,10 @@ std::vector<std::filesystem::path> tile_folders();
 const std::vector<Tile>& all_tiles();
 // all_tiles sorted by name.
 std::vector<Tile> sorted_tiles();
+// The tile of that id among all_tiles, or nullptr.
+const Tile* find_tile(const std::string& id);
+// The tile used when an element names none: the first by name; nullptr when
+// no tiles are installed.
+const Tile* default_tile();
 
 }  // namespace velunda

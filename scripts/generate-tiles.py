@@ -200,16 +200,18 @@ def brick_tile():
 
 
 def wave_tile():
-    period, amplitude, steps = 6, 1.2, 6
-    tile = Tile("wave", "Wave", (period * UNIT, 0.0), (0.0, 3 * UNIT))
+    # A grid whose rows are sine waves: every node has a rung to the node
+    # below it, so each cell is a four-sided loop like the grid tile's and
+    # the meander finds its detours at the same density. The waves show in
+    # the rows the path runs along.
+    period, amplitude = 6, 0.8
+    tile = Tile("wave", "Wave", (period * UNIT, 0.0), (0.0, UNIT))
     points = []
-    for k in range(steps + 1):
-        x = period * k / steps
-        points.append((x * UNIT, amplitude * math.sin(2 * math.pi * k / steps) * UNIT))
+    for k in range(period + 1):
+        points.append((k * UNIT, amplitude * math.sin(2 * math.pi * k / period) * UNIT))
     tile.polyline(points)
-    # Rungs between neighbouring waves at the crests.
-    tile.line(points[0], (0.0, 3 * UNIT))
-    tile.line(points[3], (points[3][0], 3 * UNIT))
+    for x, y in points[:-1]:
+        tile.line((x, y), (x, y + UNIT))
     return tile
 
 

@@ -1,6 +1,7 @@
-// The density map of a 100,000-stitch design: the neighbour counts alone,
-// and the whole command (load, stitch plan, counts, 100,000 dots, output).
-// Target: the whole command under one second.
+// The density map of a 190,000-stitch design: the neighbour counts alone,
+// and the whole command (load, stitch plan, counts, 190,000 dots, output).
+// Targets: the whole command under one second, the output under 5 MB.
+
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -16,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int ROWS = 100;
+constexpr int ROWS = 190;
 constexpr int STITCHES_PER_ROW = 1000;
 
 // Rows 0.2 mm apart with stitches every 0.3 mm, shifted per row: dense

@@ -1,5 +1,8 @@
 // Fill method: contour fill, the outline's offsets joined inner to outer or
 // as a single or double spiral.
+#include <optional>
+#include <vector>
+
 #include "elements/fill_method.hpp"
 #include "elements/fill_stitch.hpp"
 #include "stitches/contour_fill.hpp"
@@ -18,23 +21,22 @@ std::vector<StitchGroup> do_contour_fill(const FillStitch& element, const FillPi
   params.jitter = element.random_stitch_length_jitter();
   params.seed = element.random_seed();
 
-  std::vector<Point> stitches;
-  switch (element.contour_strategy()) {
-    case static_cast<long long>(ContourStrategy::InnerToOuter):
-      stitches = inner_to_outer(tree, piece.piece, element.row_spacing(), element.smoothness(),
-                                element.avoid_self_crossing(), params);
-      break;
-    case static_cast<long long>(ContourStrategy::SingleSpiral):
-      stitches = single_spiral(tree, params);
-      break;
-    case static_cast<long long>(ContourStrategy::DoubleSpiral):
-      stitches = double_spiral(tree, params);
-      break;
-    default:
-      break;
+  std::optional<std::vector<Point>> stitches;
+  const long long strategy = element.contour_strategy();
+  if (strategy == static_cast<long long>(ContourStrategy::SingleSpiral) ||
+      strategy == static_cast<long long>(ContourStrategy::DoubleSpiral)) {
+    stitches = spiral_stitches(tree, piece.piece, element.row_spacing(),
+                               strategy == static_cast<long long>(ContourStrategy::DoubleSpiral), params);
+  }
+  // Inner to outer sews every ring of any tree; a spiral that cannot cover
+  // the shape (holes, parts, a single ring) falls back to it, and the
+  // element's warnings say so.
+  if (!stitches) {
+    stitches = inner_to_outer(tree, piece.piece, element.row_spacing(), element.smoothness(),
+                              element.avoid_self_crossing(), params);
   }
   StitchGroup group;
-  group.add_stitches(stitches);
+  group.add_stitches(*stitches);
   return top_stitch_group(element, std::move(group), {"auto_fill", "auto_fill_top"});
 }
 

@@ -1,6 +1,4 @@
 // Fill method: meander fill with the tile named by meander_pattern.
-#include <algorithm>
-
 #include "elements/fill_method.hpp"
 #include "elements/fill_stitch.hpp"
 #include "exceptions.hpp"
@@ -10,24 +8,11 @@
 
 namespace velunda {
 
-namespace {
-
-// The tile of that id; an unknown id gives the last tile loaded, a missing
-// one the first by name.
-const Tile* find_tile(const std::string& id) {
-  const std::vector<Tile>& tiles = all_tiles();
-  if (tiles.empty()) return nullptr;
-  if (id.empty()) return &*std::min_element(tiles.begin(), tiles.end());
-  for (const Tile& tile : tiles) {
-    if (tile.id == id) return &tile;
-  }
-  return &tiles.back();
-}
-
-}  // namespace
-
 std::vector<StitchGroup> do_meander_fill(const FillStitch& element, const FillPiece& piece) {
+  // An unknown id (a tile removed since, or a typing error) sews with the
+  // default tile; the element's warnings name the id.
   const Tile* tile = find_tile(element.meander_pattern());
+  if (tile == nullptr) tile = default_tile();
   if (tile == nullptr) return {};
   MeanderGraph graph = tile->to_graph(piece.piece, element.meander_scale(), element.meander_angle());
   if (graph.node_count() == 0) {

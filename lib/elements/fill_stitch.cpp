@@ -20,6 +20,7 @@
 #include "graph/graph.hpp"
 #include "marker.hpp"
 #include "stitches/auto_fill.hpp"
+#include "stitches/contour_fill.hpp"
 #include "stitches/row_fill.hpp"
 #include "stitches/tartan_fill.hpp"
 #include "svg/tags.hpp"
@@ -324,8 +325,8 @@ bool FillStitch::avoid_self_crossing() const {
 bool FillStitch::clockwise() const { return get_boolean_param("clockwise", true).value_or(true); }
 std::string FillStitch::meander_pattern() const {
   if (auto id = get_param("meander_pattern"); id && !id->empty()) return *id;
-  std::vector<Tile> tiles = sorted_tiles();
-  return tiles.empty() ? std::string() : tiles.front().id;
+  const Tile* tile = default_tile();
+  return tile ? tile->id : std::string();
 }
 double FillStitch::meander_angle() const {
   return get_float_param("meander_angle", 0.0).value_or(0.0) * std::numbers::pi / 180.0;
@@ -795,6 +796,15 @@ ValidationMessages FillStitch::validation_errors() const {
   return errors;
 }
 
+std::string UnknownMeanderPatternWarning::description() const {
+  return format_text(_("Meander fill: there is no meander pattern \"%s\". Velunda uses the default pattern instead."),
+                     {pattern_id});
+}
+
+std::vector<std::string> UnknownMeanderPatternWarning::steps_to_solve() const {
+  return {_("* Open the params dialog and choose one of the listed meander patterns")};
+}
+
 ValidationMessages FillStitch::validation_warnings() const {
   ValidationMessages warnings;
   const geos::Geometry& original = original_shape();
@@ -834,6 +844,20 @@ ValidationMessages FillStitch::validation_warnings() const {
       warnings.push_back(std::make_unique<DisjointGuideLineWarning>(position));
     }
     return warnings;
+  }
+
+  if (fill_method() == CONTOUR_FILL && (contour_strategy() == static_cast<long long>(ContourStrategy::SingleSpiral) ||
+                                       contour_strategy() == static_cast<long long>(ContourStrategy::DoubleSpiral))) {
+    for (const auto& polygon : polygons_of(outline)) {
+      if (!spiral_fits(offset_polygon(polygon, row_spacing(), static_cast<int>(join_style()) + 1, clockwise()))) {
+        warnings.push_back(std::make_unique<ContourSpiralWarning>(point_of(polygon.representative_point())));
+      }
+    }
+  }
+
+  if (fill_method() == MEANDER_FILL && default_tile() != nullptr && find_tile(meander_pattern()) == nullptr) {
+    const Point position = outline.is_empty() ? Point(0, 0) : point_of(outline.representative_point());
+    warnings.push_back(std::make_unique<UnknownMeanderPatternWarning>(position, meander_pattern()));
   }
 
   if (fill_method() == LINEAR_GRADIENT_FILL && !linear_gradient_of(*this)) {

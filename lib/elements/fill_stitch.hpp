@@ -63,6 +63,25 @@ VELUNDA_VALIDATION_MESSAGE(NoGradientWarning, ValidationWarning, "No linear grad
                            "Linear Gradient has no linear gradient color.", "* Open the Fill and Stroke dialog.",
                            "* Set a linear gradient as a fill and adapt colors to your liking.")
 
+// A meander pattern id that names no installed tile; the fill is sewn with
+// the default tile.
+class UnknownMeanderPatternWarning : public ValidationWarning {
+ public:
+  UnknownMeanderPatternWarning(Point position, std::string pattern_id)
+      : ValidationWarning(position), pattern_id(std::move(pattern_id)) {}
+  std::string name() const override { return _("Unknown meander pattern"); }
+  std::string description() const override;
+  std::vector<std::string> steps_to_solve() const override;
+
+  std::string pattern_id;
+};
+
+VELUNDA_VALIDATION_MESSAGE(ContourSpiralWarning, ValidationWarning, "Spiral not possible",
+                           "Contour fill: a spiral cannot cover this shape, because it has holes or its contours "
+                           "split into separate parts. Velunda sews it inner to outer instead.",
+                           "* Choose the inner to outer contour fill strategy",
+                           "* Or break the shape into parts without holes")
+
 VELUNDA_VALIDATION_MESSAGE(NoTartanStripeWarning, ValidationWarning, "No stripes to render",
                            "Tartan fill: There is no active fill stripe to render",
                            "Go to Extensions > Velunda > Fill Tools > Tartan and adjust stripe settings:",

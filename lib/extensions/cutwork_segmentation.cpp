@@ -117,14 +117,24 @@ void CutworkSegmentation::effect() {
     needles.push_back({number, static_cast<int>(start), static_cast<int>(end)});
   }
 
+  std::vector<const Stroke*> strokes;
+  for (const auto& element : elements) {
+    if (const auto* stroke = dynamic_cast<const Stroke*>(element.get())) strokes.push_back(stroke);
+  }
+  if (strokes.empty()) {
+    std::cerr << _("Please select at least one element with a stroke color.") << "\n";
+    return;
+  }
+  // Every piece goes beside the last stroke, whatever group its source sat
+  // in: the paths are in document coordinates, so one correction for that
+  // place puts each piece exactly over its source.
+  const std::string transform = get_correction_transform(strokes.back()->node);
+
   std::vector<std::pair<int, host::OwnedElement>> pieces;
   std::vector<host::Element> processed;
-  for (const auto& element : elements) {
-    const auto* stroke = dynamic_cast<const Stroke*>(element.get());
-    if (stroke == nullptr) continue;
+  for (const Stroke* stroke : strokes) {
     host::Element source = stroke->node;
     processed.push_back(source);
-    const std::string transform = get_correction_transform(source);
     for (const auto& path : stroke->paths()) {
       for (CutworkPiece& piece : cutwork_pieces(path, needles)) {
         host::OwnedElement node = document->create_element(SVG_PATH_TAG);
@@ -132,7 +142,7 @@ void CutworkSegmentation::effect() {
         style.set("stroke-width", "1");
         style.set("stroke", colors[piece.needle]);
         node->set("style", style.to_string());
-        node->set("transform", transform);
+        if (!transform.empty()) node->set("transform", transform);
         node->set("velunda:ties", "3");
         node->set("velunda:running_stitch_length_mm", "1");
         node->set("velunda:cutwork_needle", std::to_string(piece.needle));
@@ -140,10 +150,6 @@ void CutworkSegmentation::effect() {
         pieces.emplace_back(piece.needle, std::move(node));
       }
     }
-  }
-  if (processed.empty()) {
-    std::cerr << _("Please select at least one element with a stroke color.") << "\n";
-    return;
   }
 
   host::Element last = processed.back();

@@ -31,9 +31,24 @@ constexpr LevelGroup LEVEL_GROUPS[] = {
 
 constexpr double DIMMED_OPACITY = 0.4;
 
-// A thousandth of a pixel is far below what a dot can show, and short
+// A number of thousandths written as a decimal without trailing zeros: a
+// thousandth of a user unit is far below what a dot can show, and short
 // numbers keep a document of a hundred thousand dots small.
-std::string coordinate_text(double value) { return host::format_number(std::round(value * 1000) / 1000); }
+void append_thousandths(std::string& out, long long value) {
+  if (value < 0) {
+    out += '-';
+    value = -value;
+  }
+  out += std::to_string(value / 1000);
+  int fraction = static_cast<int>(value % 1000);
+  if (fraction == 0) return;
+  char digits[4] = {static_cast<char>('0' + fraction / 100), static_cast<char>('0' + fraction / 10 % 10),
+                    static_cast<char>('0' + fraction % 10), 0};
+  int length = 3;
+  while (digits[length - 1] == '0') --length;
+  out += '.';
+  out.append(digits, static_cast<std::size_t>(length));
+}
 
 }  // namespace
 
@@ -172,27 +187,69 @@ void DensityMap::draw_density_map(host::Element layer, const StitchPlan& plan, c
   // Fresh ids without asking the document's index after every insertion.
   std::unordered_set<std::string> taken;
   for (host::Element e : document->xpath("//*[starts-with(@id, 'density_marker')]")) taken.insert(*e.id());
-  std::size_t next_id = 0;
-  auto marker_id = [&] {
-    std::string id;
-    do id = "density_marker" + std::to_string(++next_id);
-    while (taken.count(id) != 0);
+  auto fresh_id = [&](const std::string& base) {
+    std::string id = base;
+    for (std::size_t n = 1; taken.count(id) != 0; ++n) id = base + "_" + std::to_string(n);
+    taken.insert(id);
     return id;
   };
-  std::string styles[3];
-  for (const LevelGroup& level : LEVEL_GROUPS) {
-    styles[static_cast<int>(level.level)] =
-        "fill: " + std::string(level.key) + "; stroke: #7e7e7e; stroke-width: 0.02%;";
-  }
+
+  // One dot per penetration, drawn as a marker on every vertex of one path
+  // per colour: the same circles as one element per dot, at a tenth of the
+  // document size. Vertices are relative moves in thousandths of a user unit.
+  std::string data[3];
+  std::size_t counts[3] = {0, 0, 0};
+  long long last_x[3] = {0, 0, 0}, last_y[3] = {0, 0, 0};
+  for (std::string& d : data) d.reserve(points.size() * 4);
   for (std::size_t i = 0; i < points.size(); ++i) {
     const int level = static_cast<int>(levels[i]);
-    host::Element circle = level_groups[level].add_child("svg:circle");
-    circle.set("id", marker_id());
-    circle.set("style", styles[level]);
-    circle.set("cx", coordinate_text(points[i].x));
-    circle.set("cy", coordinate_text(points[i].y));
+    const long long x = std::llround(points[i].x * 1000.0);
+    const long long y = std::llround(points[i].y * 1000.0);
+    std::string& d = data[level];
+    if (counts[level] == 0) {
+      d += "M ";
+      append_thousandths(d, x);
+      d += ',';
+      append_thousandths(d, y);
+      d += " l";
+    } else {
+      d += ' ';
+      append_thousandths(d, x - last_x[level]);
+      d += ',';
+      append_thousandths(d, y - last_y[level]);
+    }
+    last_x[level] = x;
+    last_y[level] = y;
+    ++counts[level];
+  }
+
+  for (const LevelGroup& level : LEVEL_GROUPS) {
+    const int index = static_cast<int>(level.level);
+    if (counts[index] == 0) continue;
+    // A single dot needs a second vertex to make a drawable path; it falls
+    // on the same spot and carries no marker.
+    if (counts[index] == 1) data[index] += "0,0";
+    host::Element group = level_groups[index];
+    host::Element marker = group.add_child("svg:marker");
+    const std::string marker_id = fresh_id("density_marker_" + std::string(level.key) + "_dot");
+    marker.set("id", marker_id);
+    marker.set("markerUnits", "userSpaceOnUse");
+    marker.set("orient", "0");
+    marker.set("refX", "0");
+    marker.set("refY", "0");
+    marker.set("style", "overflow:visible");
+    host::Element circle = marker.add_child("svg:circle");
     circle.set("r", radius);
-    if (!transform.empty()) circle.set("transform", transform);
+    circle.set("style", "fill: " + std::string(level.key) + "; stroke: #7e7e7e; stroke-width: 0.02%;");
+
+    host::Element dots = group.add_child("svg:path");
+    dots.set("id", fresh_id("density_marker_" + std::string(level.key)));
+    const std::string url = "url(#" + marker_id + ")";
+    dots.set("style", counts[index] == 1 ? "fill:none;stroke:none;marker-start:" + url
+                                         : "fill:none;stroke:none;marker-start:" + url + ";marker-mid:" + url +
+                                               ";marker-end:" + url);
+    dots.set("d", data[index]);
+    if (!transform.empty()) dots.set("transform", transform);
   }
 }
 

@@ -32,8 +32,9 @@ class DensityMap : public VelundaExtension {
   DensityMap();
   void effect() override;
 
-  // Writes the three colour groups and their dots into `layer` (emptied
-  // first by the caller); `indicator_size` as the option gives it.
+  // Writes the three colour groups into `layer` (emptied first by the
+  // caller): in each, a marker holding the dot and one path with a vertex
+  // per penetration of that colour; `indicator_size` as the option gives it.
   void draw_density_map(host::Element layer, const StitchPlan& plan, const DensitySettings& settings,
                         double indicator_size);
 

@@ -7,11 +7,17 @@
 #include "host/errors.hpp"
 #include "i18n.hpp"
 #include "svg/path_data.hpp"
-#include "utils/units.hpp"
 
 namespace velunda {
 
 namespace {
+
+constexpr double DEFAULT_BUFFER_MM = 0.5;
+constexpr double DEFAULT_INSET_MM = 0.4;
+constexpr double DEFAULT_THRESHOLD_MM2 = 2.5;
+// The written outline keeps to the smoothed one within this: far below what
+// a stitch can show, and a few points per millimetre of outline at most.
+constexpr double SIMPLIFY_MM = 0.1;
 
 std::string name_of(host::Element node) {
   std::string label = node.label();
@@ -24,7 +30,11 @@ Outline::Outline() {
   arg_parser.add_boolean("keep-original", false)
       .label("Keep original")
       .description("Write the outline to a copy and leave the selected paths as they are.");
-  arg_parser.add_decimal("buffer", 0.001)
+  // The zig-zag of a satin leaves notches up to about a millimetre wide
+  // between its stitches, fill rows lie less than that apart: thickened by
+  // half a millimetre each, the stitches merge into the area they cover,
+  // and the inset takes most of that back again.
+  arg_parser.add_decimal("buffer", DEFAULT_BUFFER_MM)
       .label("Buffer")
       .unit("mm")
       .range(0.001, 10)
@@ -36,12 +46,13 @@ Outline::Outline() {
       .range(0, 10)
       .precision(2)
       .description("How far the smoothed outline may move away from the exact one.");
-  arg_parser.add_decimal("threshold", 10.0)
+  arg_parser.add_decimal("threshold", DEFAULT_THRESHOLD_MM2)
       .label("Remove rings smaller than")
+      .unit("mm²")
       .range(0, 10000)
       .precision(2)
       .description("Rings enclosing a smaller area are dropped.");
-  arg_parser.add_decimal("inset", 0.001)
+  arg_parser.add_decimal("inset", DEFAULT_INSET_MM)
       .label("Inset")
       .unit("mm")
       .range(0, 10)
@@ -55,10 +66,11 @@ void Outline::effect() {
     return;
   }
   PatternOutlineSettings settings;
-  settings.threshold = options.decimal("threshold") * PIXELS_PER_MM;
   // The outline is computed in the document's user units (the element's
   // composed transform), so millimetres convert with the document's scale.
   const double mm = document->to_user_units("1mm");
+  settings.threshold = options.decimal("threshold") * mm * mm;
+  settings.simplify = SIMPLIFY_MM * mm;
   settings.buffer = std::max(options.decimal("buffer") * mm, 0.001);
   settings.smoothness = options.decimal("smoothness") * mm;
   settings.inset = options.decimal("inset") * mm;
@@ -87,16 +99,19 @@ void Outline::path_to_outline(host::Element node, const std::string& name, const
   std::vector<std::vector<Point>> rings;
   try {
     const host::Transform inverse = transform.inverse();
+    // All subpaths together: an imported design starts a new subpath at
+    // every jump, and the rows of one fill must still give one area.
+    std::vector<std::vector<Point>> lines;
     for (const host::Path& subpath : node.path().transformed(transform).subpaths()) {
-      std::vector<Point> line;
+      std::vector<Point>& line = lines.emplace_back();
       for (const host::Vector2d& p : subpath.end_points()) line.emplace_back(p.x, p.y);
-      for (auto& ring : stitch_line_outline(line, settings)) {
-        for (Point& p : ring) {
-          host::Vector2d back = inverse.apply(p.x, p.y);
-          p = Point(back.x, back.y);
-        }
-        rings.push_back(std::move(ring));
+    }
+    for (auto& ring : stitch_lines_outline(lines, settings)) {
+      for (Point& p : ring) {
+        host::Vector2d back = inverse.apply(p.x, p.y);
+        p = Point(back.x, back.y);
       }
+      rings.push_back(std::move(ring));
     }
   } catch (const geos::GeosError&) {
     rings.clear();  // reported below like any other shape that gives no outline

@@ -334,6 +334,14 @@ std::vector<Point> rotate_to_nearest(std::vector<Point> points, const Point& sta
   return points;
 }
 
+// The whole ring once round, from its point nearest to `start`.
+std::vector<Point> lap_of(std::vector<Point> ring, const std::optional<Point>& start) {
+  if (ring.size() > 1 && ring.front() == ring.back()) ring.pop_back();
+  if (start) ring = rotate_to_nearest(std::move(ring), *start);
+  if (!ring.empty()) ring.push_back(ring.front());
+  return ring;
+}
+
 std::vector<Point> interpolate_linear_rings(const std::vector<Point>& outer, const std::vector<Point>& inner,
                                             double stitch_length, const std::optional<Point>& start) {
   double n_real = std::floor(20.0 * polyline_length(outer) / stitch_length);
@@ -373,10 +381,58 @@ std::vector<Point> make_fermat_spiral(const std::vector<std::vector<Point>>& rin
                                       const std::optional<Point>& start) {
   std::vector<std::vector<Point>> even, odd;
   for (std::size_t i = 0; i < rings.size(); ++i) (i % 2 == 0 ? even : odd).push_back(rings[i]);
-  std::vector<Point> path = make_spiral(even, stitch_length, start);
-  std::vector<Point> back = make_spiral(odd, stitch_length, start);
+  // With two or three rings one half has a single ring, which no spiral
+  // blends into anything: it is sewn as the ring itself, else the band it
+  // lies in would stay bare.
+  auto half = [&](const std::vector<std::vector<Point>>& part) {
+    if (part.size() == 1 && rings.size() >= 2) return lap_of(part.front(), start);
+    return make_spiral(part, stitch_length, start);
+  };
+  std::vector<Point> path = half(even);
+  std::vector<Point> back = half(odd);
   path.insert(path.end(), back.rbegin(), back.rend());
   return path;
+}
+
+bool spiral_fits(const ContourTree& tree) {
+  for (const auto& node : tree.nodes) {
+    if (node.type != ContourTree::Type::Node || node.children.size() > 1) return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<Point>> spiral_stitches(const ContourTree& tree, const geos::GeometryView& polygon,
+                                                  double offset, bool double_spiral,
+                                                  const ContourStitchParams& params) {
+  if (tree.nodes.size() < 2 || !spiral_fits(tree)) return std::nullopt;
+  std::vector<std::vector<Point>> rings = spiral_rings(tree);
+  // A spiral leaves a wedge along the outline bare: where a turn ends, the
+  // thread is a row spacing (two for the double spiral) inside the outline.
+  // One lap of the outline closes it, first for the single spiral, last for
+  // the double one, which then still ends where it began.
+  std::vector<Point> path;
+  if (double_spiral) {
+    path = make_fermat_spiral(rings, params.stitch_length, params.starting_point);
+    if (!path.empty()) {
+      std::vector<Point> lap = lap_of(rings.front(), path.back());
+      path.insert(path.end(), lap.begin(), lap.end());
+    }
+  } else {
+    path = lap_of(rings.front(), params.starting_point);
+    std::vector<Point> spiral = make_spiral(rings, params.stitch_length, params.starting_point);
+    path.insert(path.end(), spiral.begin(), spiral.end());
+  }
+  path = without_repeats(path);
+  if (path.size() < 2) return std::nullopt;
+  // A turn blends two rings point by point; on a shape with narrow parts the
+  // blend can cut across a concave corner and out of the shape.
+  try {
+    geos::Geometry allowed = polygon.buffer(offset / 2.0 + 0.01);
+    if (!allowed.covers(geos::Geometry::line_string(point_list_to_coordinate_list(path)))) return std::nullopt;
+  } catch (const geos::GeosError&) {
+    return std::nullopt;
+  }
+  return sew(path, params);
 }
 
 std::vector<Point> single_spiral(const ContourTree& tree, const ContourStitchParams& params) {

@@ -54,6 +54,22 @@ std::vector<Point> inner_to_outer(ContourTree& tree, const geos::GeometryView& p
 std::vector<Point> single_spiral(const ContourTree& tree, const ContourStitchParams& params);
 std::vector<Point> double_spiral(const ContourTree& tree, const ContourStitchParams& params);
 
+// Whether a spiral can sew every ring of the tree: the rings form one chain
+// of fill rings, each inside the one before. Holes (their grown rings would
+// be blended into the fill rings, across the hole) and shapes whose offsets
+// split into parts (a spiral follows only one part) do not.
+bool spiral_fits(const ContourTree& tree);
+
+// The stitches of a single or double spiral, with one lap of the outline
+// (before the single spiral, after the double one) that covers the edge the
+// turns leave bare, when that sews the whole shape: the tree fits a spiral,
+// has at least two rings, and the blended turns stay within half an offset
+// of the polygon. Nothing otherwise; the caller sews the shape inner to
+// outer instead.
+std::optional<std::vector<Point>> spiral_stitches(const ContourTree& tree, const geos::GeometryView& polygon,
+                                                  double offset, bool double_spiral,
+                                                  const ContourStitchParams& params);
+
 // The rings from the root inwards, following the only child or the child
 // whose ring's centroid is nearest to the current ring's.
 std::vector<std::vector<Point>> spiral_rings(const ContourTree& tree);

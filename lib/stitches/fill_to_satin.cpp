@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <set>
 
 #include "exceptions.hpp"
@@ -60,6 +62,164 @@ std::vector<std::vector<Point>> cut_outline(const std::vector<Point>& line, cons
   return pieces;
 }
 
+
+// The rungs of a polygon after checking the strokes drawn across it, and the
+// bridges: strokes inside the polygon that do not meet its outline.
+struct RungSet {
+  std::vector<std::vector<Point>> rungs;
+  std::vector<std::vector<Point>> outline_points;  // per rung: 2, 1 or 0 points
+  std::vector<std::vector<Point>> bridges;
+};
+
+std::vector<Point> points_of(const geos::GeometryView& meeting) {
+  std::vector<Point> points;
+  if (meeting.is_empty()) return points;
+  geos::Geometry multi = ensure_multi_point(meeting);
+  for (const geos::GeometryView& point : multi.members()) points.push_back(from_geos_point(point));
+  return points;
+}
+
+RungSet validate_rungs(const geos::GeometryView& polygon, const geos::GeometryView& outline,
+                       const std::vector<std::vector<Point>>& candidates) {
+  std::vector<std::vector<Point>> full, half, bridges;
+  std::vector<geos::Geometry> full_lines, half_lines, bridge_lines;
+  for (const auto& line : candidates) {
+    if (line.size() < 2) continue;
+    geos::Geometry candidate = line_of(line);
+    geos::Geometry meeting = candidate.intersection(outline);
+    const std::size_t count = point_count(meeting);
+    if (count == 2) {
+      full.push_back(line);
+      full_lines.push_back(std::move(candidate));
+    } else if (count == 1) {
+      half.push_back(line);
+      half_lines.push_back(std::move(candidate));
+    } else if (count == 0 && polygon.contains(candidate)) {
+      bridges.push_back(line);
+      bridge_lines.push_back(std::move(candidate));
+    }
+  }
+
+  RungSet set;
+  std::vector<geos::Geometry> rung_lines;
+  // Two rungs crossing inside the shape make no sense together: both go.
+  std::vector<char> crossed(full.size(), 0);
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    for (std::size_t j = i + 1; j < full.size(); ++j) {
+      geos::Geometry meeting = full_lines[i].intersection(full_lines[j]);
+      if (!meeting.is_empty() && polygon.intersects(meeting)) crossed[i] = crossed[j] = 1;
+    }
+  }
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    if (crossed[i]) continue;
+    set.outline_points.push_back(points_of(full_lines[i].intersection(outline)));
+    set.rungs.push_back(full[i]);
+    rung_lines.push_back(full_lines[i]);
+  }
+  // A stroke from the outline into the shape is a half rung when a bridge
+  // carries it on.
+  for (std::size_t i = 0; i < half.size(); ++i) {
+    bool on_bridge = std::any_of(bridge_lines.begin(), bridge_lines.end(),
+                                 [&](const geos::Geometry& bridge) { return bridge.intersects(half_lines[i]); });
+    if (!on_bridge) continue;
+    set.outline_points.push_back(points_of(half_lines[i].intersection(outline)));
+    set.rungs.push_back(half[i]);
+    rung_lines.push_back(half_lines[i]);
+  }
+  // A bridge that reaches no rung is a rung of its own, inside the shape.
+  std::vector<std::size_t> real_bridges;
+  for (std::size_t b = 0; b < bridges.size(); ++b) {
+    bool reaches = std::any_of(rung_lines.begin(), rung_lines.end(),
+                               [&](const geos::Geometry& rung) { return rung.intersects(bridge_lines[b]); });
+    if (reaches) {
+      real_bridges.push_back(b);
+    } else {
+      set.outline_points.emplace_back();
+      set.rungs.push_back(bridges[b]);
+    }
+  }
+  std::vector<geos::Geometry> all_rungs;
+  for (const auto& rung : set.rungs) all_rungs.push_back(line_of(rung));
+  // A bridge across more than two rungs is also kept in pieces that each
+  // join two neighbouring rungs.
+  for (std::size_t b : real_bridges) {
+    Polyline along(bridges[b]);
+    std::vector<double> crossings;
+    for (const auto& rung : all_rungs) {
+      for (const Point& p : points_of(bridge_lines[b].intersection(rung))) crossings.push_back(along.project(p));
+    }
+    std::sort(crossings.begin(), crossings.end());
+    if (crossings.size() > 2) {
+      for (std::size_t k = 0; k + 1 < crossings.size(); ++k) {
+        std::vector<Point> piece = along.substring(std::max(0.0, crossings[k] - 0.1), crossings[k + 1] + 0.1);
+        if (piece.size() >= 2) set.bridges.push_back(std::move(piece));
+      }
+    }
+    set.bridges.push_back(bridges[b]);
+  }
+  return set;
+}
+
+// The two points of a rung that a bridged segment's rails end at: where it
+// meets the outline, and for a rung meeting it once or never, points just
+// inside the rung's free ends.
+std::pair<Point, Point> rung_ends(const std::vector<Point>& rung, const std::vector<Point>& on_outline) {
+  Polyline line(rung);
+  const double length = line.length();
+  const double inset = std::min(0.3, length / 2.0);
+  if (on_outline.size() >= 2) return {on_outline[0], on_outline[1]};
+  if (on_outline.empty()) return {line.interpolate(inset), line.interpolate(length - inset)};
+  const Point meeting = on_outline.front();
+  if (line.project(meeting) > length / 2.0) return {meeting, line.interpolate(inset)};
+  return {meeting, line.interpolate(length - inset)};
+}
+
+bool lines_cross(const Point& a, const Point& b, const Point& c, const Point& d) {
+  return line_of({a, b}).intersects(line_of({c, d}));
+}
+
+// A segment between two rungs that a bridge joins where no two sections
+// face each other. Nothing when the rungs share more than one section (those
+// pair up on their own).
+std::optional<Segment> bridged_segment(std::size_t r1, std::size_t r2, const std::vector<std::vector<Point>>& rungs,
+                                       const std::vector<std::vector<Point>>& outline_points,
+                                       const std::vector<std::vector<Point>>& sections,
+                                       const std::vector<std::vector<std::size_t>>& rung_sections,
+                                       const geos::GeometryView& all_sections) {
+  const auto [a1, a2] = rung_ends(rungs[r1], outline_points[r1]);
+  const auto [b1, b2] = rung_ends(rungs[r2], outline_points[r2]);
+  std::vector<std::size_t> shared;
+  for (std::size_t s : rung_sections[r1]) {
+    if (std::find(rung_sections[r2].begin(), rung_sections[r2].end(), s) != rung_sections[r2].end()) {
+      shared.push_back(s);
+    }
+  }
+  if (shared.size() > 1) return std::nullopt;
+  std::vector<Point> rail1, rail2;
+  if (shared.size() == 1) {
+    rail1 = sections[shared.front()];
+    geos::Geometry section = line_of(rail1);
+    auto farther = [&](const Point& p, const Point& q) {
+      return section.distance(geos::Geometry::point(p.x, p.y)) >= section.distance(geos::Geometry::point(q.x, q.y))
+                 ? p
+                 : q;
+    };
+    rail2 = {farther(a1, a2), farther(b1, b2)};
+  } else if (lines_cross(a1, b1, a2, b2)) {
+    rail1 = {a1, b2};
+    rail2 = {a2, b1};
+  } else {
+    rail1 = {a1, b1};
+    rail2 = {a2, b2};
+  }
+  Segment segment;
+  for (auto* rail : {&rail1, &rail2}) {
+    std::vector<Point> snapped = line_string_to_point_list(line_of(*rail).snap(all_sections, 0.0001));
+    if (snapped.size() < 2 || polyline_length(snapped) <= 0.0) return std::nullopt;
+    segment.lines.push_back(std::move(snapped));
+  }
+  return segment;
+}
 }  // namespace
 
 std::vector<SatinLines> fill_polygon_to_satins(const geos::GeometryView& polygon,
@@ -68,31 +228,11 @@ std::vector<SatinLines> fill_polygon_to_satins(const geos::GeometryView& polygon
   geos::Geometry outline_lines = ensure_multi_line_string(polygon.boundary(), 1);
   if (outline_lines.is_empty()) return {};
 
-  // Rungs: lines across the outline exactly twice that cross no other.
-  std::vector<std::vector<Point>> candidates;
-  std::vector<geos::Geometry> candidate_lines;
-  for (const auto& line : candidate_rungs) {
-    if (line.size() < 2) continue;
-    geos::Geometry rung = line_of(line);
-    if (point_count(rung.intersection(outline_lines)) != 2) continue;
-    candidates.push_back(line);
-    candidate_lines.push_back(std::move(rung));
-  }
-  std::vector<char> crossed(candidates.size(), 0);
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    for (std::size_t j = i + 1; j < candidates.size(); ++j) {
-      geos::Geometry meeting = candidate_lines[i].intersection(candidate_lines[j]);
-      if (!meeting.is_empty() && polygon.intersects(meeting)) crossed[i] = crossed[j] = 1;
-    }
-  }
-  std::vector<std::vector<Point>> rungs;
-  std::vector<geos::Geometry> rung_lines;
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (crossed[i]) continue;
-    rungs.push_back(candidates[i]);
-    rung_lines.push_back(candidate_lines[i]);
-  }
+  const RungSet found = validate_rungs(polygon, outline_lines, candidate_rungs);
+  const std::vector<std::vector<Point>>& rungs = found.rungs;
   if (rungs.empty()) return {};
+  std::vector<geos::Geometry> rung_lines;
+  for (const auto& rung : rungs) rung_lines.push_back(line_of(rung));
 
   std::vector<std::vector<Point>> sections;
   for (const geos::GeometryView& member : outline_lines.members()) {
@@ -112,6 +252,27 @@ std::vector<SatinLines> fill_polygon_to_satins(const geos::GeometryView& polygon
       }
     }
   }
+
+  // The rungs each bridge crosses; a bridge crossing the same rungs as an
+  // earlier one adds nothing.
+  std::vector<std::vector<Point>> bridges;
+  std::vector<std::vector<std::size_t>> bridge_rungs;
+  for (const auto& bridge : found.bridges) {
+    geos::Geometry line = line_of(bridge);
+    std::vector<std::size_t> crossed;
+    for (std::size_t r = 0; r < rungs.size(); ++r) {
+      if (line.intersects(rung_lines[r])) crossed.push_back(r);
+    }
+    if (std::find(bridge_rungs.begin(), bridge_rungs.end(), crossed) != bridge_rungs.end()) continue;
+    bridges.push_back(bridge);
+    bridge_rungs.push_back(std::move(crossed));
+  }
+  std::vector<char> bridge_used(bridges.size(), 0);
+  geos::Geometry all_sections = geos::Geometry::multi_line_string([&] {
+    std::vector<std::vector<geos::Coord>> lines;
+    for (const auto& section : sections) lines.push_back(point_list_to_coordinate_list(section));
+    return lines;
+  }());
 
   // A ring crossed once on both of its boundaries.
   if (sections.size() == 2 && section_lines[0].distance(section_lines[1]) > 0) {
@@ -158,7 +319,26 @@ std::vector<SatinLines> fill_polygon_to_satins(const geos::GeometryView& polygon
           }
         }
       }
-      if (!partner) continue;
+      if (!partner) {
+        // Nothing faces this section across its rungs (a junction of a
+        // letter, say): bridges drawn inside the shape join its rungs to
+        // the rungs on the far side.
+        for (std::size_t b = 0; b < bridges.size() && partners.empty(); ++b) {
+          const auto& crossed = bridge_rungs[b];
+          if (bridge_used[b] || crossed.size() != 2) continue;
+          if (std::find(bordering.begin(), bordering.end(), crossed[0]) == bordering.end() &&
+              std::find(bordering.begin(), bordering.end(), crossed[1]) == bordering.end()) {
+            continue;
+          }
+          bridge_used[b] = 1;
+          std::optional<Segment> bridged = bridged_segment(crossed[0], crossed[1], rungs, found.outline_points,
+                                                           sections, rung_sections, all_sections);
+          if (!bridged) continue;
+          for (std::size_t r : crossed) rung_segments[r].push_back(segments.size());
+          segments.push_back(std::move(*bridged));
+        }
+        continue;
+      }
       used[s] = used[*partner] = 1;
       for (std::size_t r : bordering) rung_segments[r].push_back(segments.size());
       segments.push_back({{sections[s], sections[*partner]}});
@@ -228,8 +408,15 @@ std::vector<SatinLines> fill_polygon_to_satins(const geos::GeometryView& polygon
     }
     if (same > opposite) std::reverse(rail1.begin(), rail1.end());
     SatinLines satin{{rail1, rail2}, {}};
+    geos::Geometry rail1_line = line_of(rail1), rail2_line = line_of(rail2);
     for (std::size_t r : group_rungs[g]) {
       if (rung_lines[r].distance(geos::Geometry::point(rail1.front().x, rail1.front().y)) < 1.0) continue;
+      // A half rung or a bridge that became one reaches only one rail; as a
+      // rung of the satin it would make the column invalid.
+      if (rung_lines[r].distance(rail1_line) > FILL_TO_SATIN_TOUCH ||
+          rung_lines[r].distance(rail2_line) > FILL_TO_SATIN_TOUCH) {
+        continue;
+      }
       satin.rungs.push_back(rungs[r]);
     }
     satins.push_back(std::move(satin));

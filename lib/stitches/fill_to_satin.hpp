@@ -16,8 +16,12 @@ namespace velunda {
 // Sections and rungs closer than this belong together.
 inline constexpr double FILL_TO_SATIN_TOUCH = 0.01;
 
-// The satins of one polygon. Candidate rungs are kept when they cross the
-// outline exactly twice and cross no other rung inside the polygon; an end
+// The satins of one polygon. Of the strokes drawn across it, those crossing
+// the outline exactly twice are rungs unless they cross another rung inside
+// the polygon; strokes inside the polygon that do not meet the outline are
+// bridges, which join rungs across junctions where no two sections face each
+// other; a stroke meeting the outline once is a half rung when it reaches a
+// bridge, and a bridge reaching no rung is a rung inside the shape. An end
 // section (bordered by one rung) is left out with `skip_end_section` when
 // there are several rungs.
 std::vector<SatinLines> fill_polygon_to_satins(const geos::GeometryView& polygon,

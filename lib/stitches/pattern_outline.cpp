@@ -4,18 +4,30 @@
 
 #include "geos/geometry.hpp"
 #include "stitches/fill_geometry.hpp"
+#include "stitches/polyline.hpp"
 #include "utils/geometry.hpp"
 
 namespace velunda {
 
 std::vector<std::vector<Point>> stitch_line_outline(const std::vector<Point>& line,
                                                     const PatternOutlineSettings& settings) {
-  std::vector<geos::Coord> coords;
-  for (const Point& p : line) {
-    if (std::isfinite(p.x) && std::isfinite(p.y)) coords.push_back({p.x, p.y});
+  return stitch_lines_outline({line}, settings);
+}
+
+std::vector<std::vector<Point>> stitch_lines_outline(const std::vector<std::vector<Point>>& lines,
+                                                     const PatternOutlineSettings& settings) {
+  std::vector<geos::Geometry> thickened;
+  for (const auto& line : lines) {
+    std::vector<geos::Coord> coords;
+    for (const Point& p : line) {
+      if (std::isfinite(p.x) && std::isfinite(p.y)) coords.push_back({p.x, p.y});
+    }
+    if (coords.size() < 2) continue;
+    thickened.push_back(geos::Geometry::line_string(coords).buffer(settings.buffer));
   }
-  if (coords.size() < 2) return {};
-  geos::Geometry area = geos::Geometry::line_string(coords).buffer(settings.buffer).orient_polygons();
+  if (thickened.empty()) return {};
+  geos::Geometry area = (thickened.size() == 1 ? std::move(thickened.front()) : geos::unary_union(std::move(thickened)))
+                            .orient_polygons();
   if (area.is_empty()) return {};
   // Each ring is offset as a line: lines of stitches are far thinner than
   // the inset would allow an area to be, but the rings around and inside
@@ -44,6 +56,11 @@ std::vector<std::vector<Point>> stitch_line_outline(const std::vector<Point>& li
     std::vector<Point> smoothed = smooth_path(coordinate_list_to_point_list(ring_coords), settings.smoothness);
     if (smoothed.size() <= 2) continue;
     if (smoothed.front() != smoothed.back()) smoothed.push_back(smoothed.front());
+    if (settings.simplify > 0.0) {
+      std::vector<Point> simplified = simplify_line(smoothed, settings.simplify);
+      if (simplified.size() <= 3) continue;
+      smoothed = std::move(simplified);
+    }
     result.push_back(std::move(smoothed));
   }
   return result;

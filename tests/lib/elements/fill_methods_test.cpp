@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "element_test_support.hpp"
@@ -16,6 +17,7 @@
 #include "exceptions.hpp"
 #include "geos/prepared.hpp"
 #include "host/document.hpp"
+#include "tiles.hpp"
 
 namespace velunda {
 namespace {
@@ -45,11 +47,20 @@ std::string command(const std::string& name, double x, double y) {
 }
 
 const std::string SQUARE = "M 10,10 H 90 V 90 H 10 Z";
+constexpr double MM = 3.7795275590551185;
 
 std::vector<Stitch> all_stitches(const std::vector<StitchGroup>& groups) {
   std::vector<Stitch> out;
   for (const auto& g : groups) out.insert(out.end(), g.stitches.begin(), g.stitches.end());
   return out;
+}
+
+// Fraction of the shape's area within `reach` of the stitch line.
+double coverage(const geos::GeometryView& shape, const std::vector<Stitch>& stitches, double reach) {
+  std::vector<geos::Coord> coords;
+  for (const Stitch& s : stitches) coords.push_back({s.x, s.y});
+  geos::Geometry sewn = geos::Geometry::line_string(coords).buffer(reach);
+  return shape.intersection(sewn).area() / shape.area();
 }
 
 TEST(FillMethods, TableNamesEveryMethod) {
@@ -182,9 +193,24 @@ TEST(FillMethods, LinearGradientWithoutGradientWarnsAndFades) {
 }
 
 TEST(FillMethods, MeanderUnknownTileAndTinyShape) {
-  // An unknown tile id sews with the last tile instead of failing.
+  // An unknown tile id sews with the default tile instead of failing, and
+  // the element's warning names the id.
   auto d = design(filled(SQUARE, "velunda:fill_method='meander_fill' velunda:meander_pattern='no such tile'"));
-  EXPECT_FALSE(d.fill()->to_stitch_groups(nullptr, nullptr).empty());
+  auto sewn = all_stitches(d.fill()->to_stitch_groups(nullptr, nullptr));
+  EXPECT_FALSE(sewn.empty());
+  ASSERT_NE(default_tile(), nullptr);
+  auto by_default = design(filled(SQUARE, "velunda:fill_method='meander_fill'"));
+  EXPECT_EQ(sewn, all_stitches(by_default.fill()->to_stitch_groups(nullptr, nullptr)));
+  auto warnings = d.fill()->validation_warnings();
+  auto unknown = std::find_if(warnings.begin(), warnings.end(), [](const auto& m) {
+    return dynamic_cast<const UnknownMeanderPatternWarning*>(m.get()) != nullptr;
+  });
+  ASSERT_NE(unknown, warnings.end());
+  EXPECT_NE((*unknown)->description().find("\"no such tile\""), std::string::npos) << (*unknown)->description();
+  auto default_warnings = by_default.fill()->validation_warnings();
+  EXPECT_TRUE(std::none_of(default_warnings.begin(), default_warnings.end(), [](const auto& m) {
+    return dynamic_cast<const UnknownMeanderPatternWarning*>(m.get()) != nullptr;
+  }));
   // A shape smaller than one tile piece stops with the message.
   auto tiny = design(filled("M 10,10 H 13 V 13 H 10 Z",
                             "velunda:fill_method='meander_fill' velunda:meander_scale_percent='400'"));
@@ -193,6 +219,23 @@ TEST(FillMethods, MeanderUnknownTileAndTinyShape) {
     ADD_FAILURE() << "no exception";
   } catch (const VelundaException& error) {
     EXPECT_NE(std::string(error.what()).find("Could not build graph for meander stitching."), std::string::npos);
+  }
+}
+
+TEST(FillMethods, EveryMeanderTileCoversTheShapeLikeTheGrid) {
+  // 50 x 40 mm: each shipped tile must reach most of the shape, as the grid
+  // does; the wave tile used to leave large bare bands.
+  const std::string rectangle = "M 0,0 H " + std::to_string(50 * MM) + " V " + std::to_string(40 * MM) + " H 0 Z";
+  auto covered = [&](const std::string& id) {
+    auto d = design(filled(rectangle, "velunda:fill_method='meander_fill' velunda:meander_pattern='" + id + "'"));
+    auto fill = d.fill();
+    return coverage(fill->shape(), all_stitches(fill->to_stitch_groups(nullptr, nullptr)), 1.5 * MM);
+  };
+  const double grid = covered("grid");
+  EXPECT_GT(grid, 0.8);
+  ASSERT_GE(all_tiles().size(), 2u);
+  for (const Tile& tile : all_tiles()) {
+    EXPECT_GE(covered(tile.id), grid / 2) << tile.id;
   }
 }
 
@@ -212,6 +255,79 @@ TEST(FillMethods, ContourFillOfASquareGivesNestedRings) {
     if (std::abs(inset - ring) < 0.15 && ring < 11) rings[ring]++;
   }
   for (int ring = 0; ring < 9; ++ring) EXPECT_GT(rings[ring], 3) << "ring " << ring;
+}
+
+TEST(FillMethods, ContourSpiralsCoverShapesWithHolesAndStayOutOfThem) {
+  // A 53 x 37 mm plate with two round holes: the spirals used to blend the
+  // fill rings into the grown holes' rings, leaving much of the plate bare
+  // and sewing through the holes.
+  const std::string plate =
+      "M 0,0 H 200 V 140 H 0 Z M 30,70 a 25,25 0 1 0 50,0 a 25,25 0 1 0 -50,0 Z "
+      "M 120,50 a 20,20 0 1 0 40,0 a 20,20 0 1 0 -40,0 Z";
+  const double row_spacing = 0.8 * MM;
+  auto sew = [&](int strategy) {
+    auto d = design(filled(plate, "velunda:fill_method='contour_fill' velunda:row_spacing_mm='0.8' "
+                                  "velunda:contour_strategy='" + std::to_string(strategy) + "'"));
+    auto fill = d.fill();
+    auto warnings = fill->validation_warnings();
+    bool warned = std::any_of(warnings.begin(), warnings.end(), [](const auto& m) {
+      return dynamic_cast<const ContourSpiralWarning*>(m.get()) != nullptr;
+    });
+    return std::make_tuple(all_stitches(fill->to_stitch_groups(nullptr, nullptr)), fill->shape().clone(), warned);
+  };
+  auto [inner, shape, inner_warned] = sew(0);
+  EXPECT_FALSE(inner_warned);
+  const double inner_coverage = coverage(shape, inner, row_spacing / 2);
+  EXPECT_GT(inner_coverage, 0.9);
+  std::vector<geos::Geometry> holes;
+  const geos::Geometry plate_polygon = shape.geometry_n(0);
+  for (const geos::GeometryView& hole : plate_polygon.interiors()) {
+    holes.push_back(geos::Geometry::polygon(hole.coords()).buffer(-0.5));
+  }
+  ASSERT_EQ(holes.size(), 2u);
+  for (int strategy : {1, 2}) {
+    SCOPED_TRACE(strategy);
+    auto [stitches, unused, warned] = sew(strategy);
+    EXPECT_TRUE(warned);
+    EXPECT_GE(coverage(shape, stitches, row_spacing / 2), inner_coverage - 1e-6);
+    for (const Stitch& s : stitches) {
+      for (const auto& hole : holes) EXPECT_FALSE(hole.contains(geos::Geometry::point(s.x, s.y))) << s.x << "," << s.y;
+    }
+  }
+}
+
+TEST(FillMethods, ContourSpiralsOfAPlainShapeAreSpirals) {
+  // Without holes the spirals are kept: no warning, the disc is covered
+  // about as well as by inner to outer (the double spiral's turns near the
+  // centre lie a little wider apart), and the path is a spiral rather than
+  // rings joined by dives.
+  const std::string disc = "M 10,60 a 50,50 0 1 0 100,0 a 50,50 0 1 0 -100,0 Z";
+  auto sew = [&](int strategy) {
+    auto d = design(filled(disc, "velunda:fill_method='contour_fill' velunda:row_spacing_mm='1' "
+                                 "velunda:contour_strategy='" + std::to_string(strategy) + "'"));
+    auto fill = d.fill();
+    auto warnings = fill->validation_warnings();
+    EXPECT_FALSE(std::any_of(warnings.begin(), warnings.end(), [](const auto& m) {
+      return dynamic_cast<const ContourSpiralWarning*>(m.get()) != nullptr;
+    }));
+    auto stitches = all_stitches(fill->to_stitch_groups(nullptr, nullptr));
+    return std::make_pair(stitches, coverage(fill->shape(), stitches, 0.5 * MM));
+  };
+  const double inner = sew(0).second;
+  EXPECT_GT(inner, 0.85);
+  for (int strategy : {1, 2}) {
+    SCOPED_TRACE(strategy);
+    auto [stitches, covered] = sew(strategy);
+    EXPECT_GT(covered, inner - (strategy == 1 ? 0.02 : 0.05));
+    // The distance from the centre only shrinks on the way in and only
+    // grows on the way back out of the double spiral.
+    int turns = 0;
+    auto r = [&](std::size_t k) { return std::hypot(stitches[k].x - 60, stitches[k].y - 60); };
+    for (std::size_t i = 2; i < stitches.size(); ++i) {
+      if ((r(i) - r(i - 1)) * (r(i - 1) - r(i - 2)) < -1e-3 && std::abs(r(i) - r(i - 1)) > 0.5) ++turns;
+    }
+    EXPECT_LE(turns, strategy == 1 ? 0 : 1);
+  }
 }
 
 TEST(FillMethods, OddShapesStitchOrStopWithAMessage) {

@@ -3,11 +3,14 @@
 // start points, repeated runs, and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "extensions/density_map.hpp"
 #include "extensions/display_stacking_order.hpp"
 #include "host/document.hpp"
+#include "host/path.hpp"
+#include "host/transform.hpp"
 #include "render_test_support.hpp"
 #include "utils/units.hpp"
 
@@ -58,12 +61,33 @@ Result run(const std::string& svg, std::vector<std::string> args) {
   return result;
 }
 
+// The dots of one colour: the vertices of the group's path, each drawn by
+// the group's marker (a path of one dot marks only its start).
 std::vector<Point> dots(const host::Document& document, const std::string& colour) {
   std::vector<Point> out;
-  for (host::Element c : document.xpath("//svg:g[@id='__" + colour + "_density_layer__']/svg:circle")) {
-    out.emplace_back(std::stod(c.get("cx", "nan")), std::stod(c.get("cy", "nan")));
+  for (host::Element path : document.xpath("//svg:g[@id='__" + colour + "_density_layer__']/svg:path")) {
+    const std::string style = path.get("style", "");
+    EXPECT_NE(style.find("marker-start:url(#density_marker_" + colour + "_dot)"), std::string::npos) << style;
+    const host::Transform transform = host::Transform::parse(path.get("transform", ""));
+    for (const host::Vector2d& p : host::Path::parse(path.get("d", "")).end_points()) {
+      const host::Vector2d q = transform.apply(p.x, p.y);
+      out.emplace_back(q.x, q.y);
+    }
+    if (style.find("marker-mid") == std::string::npos) out.resize(std::min<std::size_t>(out.size(), 1));
   }
   return out;
+}
+
+std::size_t dot_count(const host::Document& document) {
+  std::size_t n = 0;
+  for (const char* colour : {"red", "yellow", "green"}) n += dots(document, colour).size();
+  return n;
+}
+
+// The circle a colour's marker draws.
+host::Element dot_circle(const host::Document& document, const std::string& colour) {
+  auto circles = document.xpath("//svg:g[@id='__" + colour + "_density_layer__']/svg:marker/svg:circle");
+  return circles.empty() ? host::Element() : circles.front();
 }
 
 TEST(DensityLevels, ThresholdsAndRadiiAsGiven) {
@@ -117,25 +141,29 @@ TEST(DensityMap, APileOfTenPenetrationsIsRed) {
     for (const Point& p : dots(*r.document, colour)) EXPECT_GT(p.x, 50) << colour;
   EXPECT_FALSE(dots(*r.document, "green").empty());
 
-  host::Element circle = r.document->xpath("//svg:circle[starts-with(@id, 'density_marker')]").front();
+  host::Element circle = dot_circle(*r.document, "red");
+  ASSERT_TRUE(circle);
   EXPECT_EQ(circle.get("style", ""), "fill: red; stroke: #7e7e7e; stroke-width: 0.02%;");
   EXPECT_EQ(circle.get("r", ""), "1");
+  // Every penetration has its dot: at least the ten of the pile and the two
+  // of the line (the plan adds its tie-ins).
+  EXPECT_GE(dot_count(*r.document), 12u);
 }
 
 TEST(DensityMap, SecondRunLeavesOneLayerStillIgnored) {
   Result first = run<DensityMap>(design(PILE), {});
   ASSERT_TRUE(first.document);
-  const std::string markers = "//svg:circle[starts-with(@id, 'density_marker')]";
-  const std::size_t dots_first = first.document->xpath(markers).size();
+  const std::size_t dots_first = dot_count(*first.document);
   Result second = run<DensityMap>(first.out, {"--indicator-size=2"});
   ASSERT_TRUE(second.document) << second.messages;
   EXPECT_EQ(second.document->xpath("//*[@id='" + std::string(DENSITY_LAYER_ID) + "']").size(), 1u);
-  EXPECT_EQ(second.document->xpath(markers).size(), dots_first);
+  EXPECT_EQ(dot_count(*second.document), dots_first);
+  EXPECT_EQ(second.document->xpath("//svg:marker").size(), first.document->xpath("//svg:marker").size());
   EXPECT_EQ(second.document->xpath("//svg:g[@id='" + std::string(DENSITY_LAYER_ID) +
                                    "']/svg:use[@xlink:href='#velunda_ignore_layer']")
                 .size(),
             1u);
-  EXPECT_EQ(second.document->xpath(markers).front().get("r", ""), "4");
+  EXPECT_EQ(dot_circle(*second.document, "red").get("r", ""), "4");
 }
 
 TEST(DensityMap, DotsSitOnTheStitchesOfAMillimetreDocument) {
@@ -146,13 +174,15 @@ TEST(DensityMap, DotsSitOnTheStitchesOfAMillimetreDocument) {
       "width='100mm' height='100mm' viewBox='0 0 100 100'");
   Result r = run<DensityMap>(doc, {});
   ASSERT_TRUE(r.document);
-  std::vector<host::Element> circles = r.document->xpath("//svg:circle[starts-with(@id, 'density_marker')]");
-  ASSERT_FALSE(circles.empty());
-  host::Element last = circles.back();
-  host::Vector2d centre = host::Transform::parse(last.get("transform", ""))
-                              .apply(std::stod(last.get("cx", "")), std::stod(last.get("cy", "")));
-  EXPECT_NEAR(centre.x, 20, 1e-3);
-  EXPECT_NEAR(centre.y, 10, 1e-3);
+  std::vector<Point> all;
+  for (const char* colour : {"red", "yellow", "green"}) {
+    for (const Point& p : dots(*r.document, colour)) all.push_back(p);
+  }
+  ASSERT_FALSE(all.empty());
+  const bool at_end = std::any_of(all.begin(), all.end(), [](const Point& p) { return p.distance({20, 10}) < 1e-3; });
+  const bool at_start = std::any_of(all.begin(), all.end(), [](const Point& p) { return p.distance({10, 10}) < 1e-3; });
+  EXPECT_TRUE(at_start && at_end);
+  for (const Point& p : all) EXPECT_NEAR(p.y, 10, 1e-3);
 }
 
 TEST(DensityMap, LayerVisibilityHidesOrDimsTheOtherLayers) {

@@ -3,6 +3,7 @@
 // every shape they make stitches without a validation error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -347,7 +348,7 @@ TEST(OutlineCommand, ZigZagStitchesBecomeTheirOutline) {
   for (int i = 1; i <= 40; ++i) d += " L " + std::to_string(10 + i * 0.3) + "," + (i % 2 ? "18" : "10");
   d += " Z";
   const std::string svg = design("<path id='z' style='fill:none;stroke:black' d='" + d + "'/>");
-  auto result = run<Outline>(svg, {"--id=z", "--buffer=0.2", "--threshold=1"});
+  auto result = run<Outline>(svg, {"--id=z", "--buffer=0.2", "--threshold=1", "--inset=0.001"});
   EXPECT_EQ(result.messages, "");
   auto paths = paths_of(*result.document);
   ASSERT_EQ(paths.size(), 1u);
@@ -358,8 +359,51 @@ TEST(OutlineCommand, ZigZagStitchesBecomeTheirOutline) {
   EXPECT_GT(box.height(), 7.5);
   EXPECT_LT(box.height(), 8.5);
 
-  auto kept = run<Outline>(svg, {"--id=z", "--buffer=0.2", "--threshold=1", "--keep-original=true"});
+  auto kept = run<Outline>(svg, {"--id=z", "--buffer=0.2", "--threshold=1", "--inset=0.001", "--keep-original=true"});
   EXPECT_EQ(paths_of(*kept.document).size(), 2u);
+}
+
+TEST(OutlineCommand, DefaultsOutlineOrdinaryStitchesCompactly) {
+  // Stitches as an imported design draws them, in a millimetre document:
+  // a satin's zig-zag 0.5 mm apart over 6 mm, and fill rows 0.4 mm apart
+  // with 3 mm stitches, joined or one subpath per row, each over a 30 x 6 mm
+  // band.
+  std::string satin = "M 10,10";
+  for (int i = 1; i <= 60; ++i) satin += " L " + std::to_string(10 + i * 0.5) + "," + (i % 2 ? "16" : "10");
+  std::string fill = "M 10,10";
+  for (int row = 0; row <= 15; ++row) {
+    const double y = 10 + row * 0.4;
+    for (int k = 0; k <= 10; ++k) {
+      const double x = row % 2 ? 40 - k * 3 : 10 + k * 3;
+      if (row != 0 || k != 0) fill += " L " + std::to_string(x) + "," + std::to_string(y);
+    }
+  }
+  // The same rows as an imported design often draws them: a subpath each.
+  std::string rows;
+  for (int row = 0; row <= 15; ++row) {
+    const std::string y = std::to_string(10 + row * 0.4);
+    rows += " M 10," + y + " L 25," + y + " L 40," + y;
+  }
+  for (const std::string& d : {satin, fill, rows}) {
+    SCOPED_TRACE(d.substr(0, 40));
+    auto result = run<Outline>(design("<path id='p' style='fill:none;stroke:black' d='" + d + "'/>"), {"--id=p"});
+    EXPECT_EQ(result.messages, "");
+    auto paths = paths_of(*result.document);
+    ASSERT_EQ(paths.size(), 1u);
+    const host::Path outline = paths[0].path();
+    // One ring around the band, hugging it within a few tenths of a millimetre.
+    EXPECT_EQ(outline.subpaths().size(), 1u);
+    host::BoundingBox box = outline.bounding_box();
+    EXPECT_NEAR(box.left(), 10, 0.3);
+    EXPECT_NEAR(box.right(), 40, 0.3);
+    EXPECT_NEAR(box.top(), 10, 0.3);
+    EXPECT_NEAR(box.bottom(), 16, 0.3);
+    // Smoothing leaves a point every tiny step; the written outline keeps a
+    // few per millimetre, no more points than the stitches had.
+    const std::size_t input_points = host::Path::parse(d).end_points().size();
+    EXPECT_LE(outline.end_points().size(), input_points);
+    EXPECT_LT(paths[0].get("d", "").size(), 40 * input_points);
+  }
 }
 
 TEST(OutlineCommand, NotAPathOrNothingLeftExplains) {
@@ -418,6 +462,48 @@ TEST(CutworkCommand, UnsortedPiecesAndColoursFromTheEditor) {
   for (host::Element piece : pieces) needles.push_back(*piece.get("velunda:cutwork_needle"));
   EXPECT_EQ(needles, (std::vector<std::string>{"2", "4", "2", "4"}));
   EXPECT_EQ(pieces[0].style().get("stroke"), "#FF0000");
+}
+
+TEST(CutworkCommand, PiecesFromDifferentlyMovedSourcesLandOverTheirSources) {
+  // The pieces all go beside the last stroke; a square in another group
+  // used to keep its own group's correction there and came out shifted.
+  const std::string svg = design(
+      "<path id='top' style='fill:none;stroke:black' d='M 5,60 h 10 v 10 h -10 Z'/>"
+      "<g id='a' transform='translate(25,5) scale(0.5)'>"
+      "<path id='s' style='fill:none;stroke:black' d='M 10,10 h 20 v 20 h -20 Z'/></g>"
+      "<g id='b' transform='translate(60,25) rotate(30)'>"
+      "<path id='c' style='fill:none;stroke:black' d='M 0,-15 A 15,15 0 1 1 0,15 A 15,15 0 1 1 0,-15 Z'/></g>");
+  auto result = run<CutworkSegmentation>(svg, {"--id=top", "--id=s", "--id=c", "--keep_original=true"});
+  EXPECT_EQ(result.messages, "");
+  register_velunda_namespace();
+  std::vector<std::vector<Point>> sources;
+  for (const char* id : {"top", "s", "c"}) {
+    for (const auto& path : Stroke(result.document->get_element_by_id(id)).paths()) sources.push_back(path);
+  }
+  auto pieces = result.document->xpath("//svg:path[@velunda:cutwork_needle]");
+  ASSERT_GE(pieces.size(), 10u);
+  std::set<std::size_t> sources_hit;
+  for (host::Element piece : pieces) {
+    for (const auto& path : Stroke(piece).paths()) {
+      // The source under every point of the piece.
+      bool on_a_source = false;
+      for (std::size_t k = 0; k < sources.size() && !on_a_source; ++k) {
+        on_a_source = std::all_of(path.begin(), path.end(), [&](const Point& p) {
+          double nearest = INFINITY;
+          for (std::size_t i = 1; i < sources[k].size(); ++i) {
+            const Point a = sources[k][i - 1], b = sources[k][i];
+            const Point d = b - a;
+            const double t = d * d > 0 ? std::clamp(((p - a) * d) / (d * d), 0.0, 1.0) : 0.0;
+            nearest = std::min(nearest, p.distance(a + d * t));
+          }
+          return nearest < 1e-6;
+        });
+        if (on_a_source) sources_hit.insert(k);
+      }
+      EXPECT_TRUE(on_a_source) << piece.get_id() << " " << path.front().to_string();
+    }
+  }
+  EXPECT_EQ(sources_hit.size(), sources.size());
 }
 
 TEST(CutworkCommand, BadInputExplains) {

@@ -2,6 +2,7 @@
 // the rings, and the circular fill that reuses the double spiral.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -99,6 +100,60 @@ TEST(ContourStrategies, TooSmallForTwoRingsGivesNoSpiral) {
   EXPECT_TRUE(single_spiral(tree, params).empty());
   EXPECT_TRUE(double_spiral(tree, params).empty());
   EXPECT_FALSE(inner_to_outer(tree, tiny, 4, 0.0, false, params).empty());
+}
+
+TEST(ContourStrategies, SpiralsOnlyWhereTheyCoverTheShape) {
+  // A spiral blends each ring into the next: that covers a chain of rings,
+  // but would run across holes and leave parts that split off bare.
+  struct Case {
+    const char* name;
+    geos::Geometry shape;
+    bool fits;
+  } cases[] = {
+      {"square", wkt("POLYGON((0 0, 80 0, 80 80, 0 80, 0 0))"), true},
+      {"disc with a hole",
+       geos::Geometry::polygon(test::circle_coords(0, 0, 50, 96), {test::circle_coords(10, 0, 10, 48, true)}), false},
+      {"dumbbell",
+       wkt("POLYGON((0 0, 40 0, 40 18, 60 18, 60 0, 100 0, 100 40, 60 40, 60 22, 40 22, 40 40, 0 40, 0 0))"), false},
+  };
+  ContourStitchParams params;
+  params.stitch_length = 8;
+  params.starting_point = Point(0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ContourTree tree = offset_polygon(c.shape, 3, 1, true);
+    EXPECT_EQ(spiral_fits(tree), c.fits);
+    for (bool fermat : {false, true}) {
+      auto stitches = spiral_stitches(tree, c.shape, 3, fermat, params);
+      EXPECT_EQ(stitches.has_value(), c.fits);
+      if (stitches) {
+        EXPECT_GT(polyline_length(*stitches), 0.8 * c.shape.area() / 3);
+      }
+    }
+  }
+  // A single ring is no spiral either; the caller sews the ring itself.
+  geos::Geometry tiny = wkt("POLYGON((0 0, 5 0, 5 5, 0 5, 0 0))");
+  ContourTree one_ring = offset_polygon(tiny, 4, 1, true);
+  EXPECT_TRUE(spiral_fits(one_ring));
+  EXPECT_FALSE(spiral_stitches(one_ring, tiny, 4, false, params).has_value());
+}
+
+TEST(ContourStrategies, DoubleSpiralOfTwoOrThreeRingsSewsTheLoneRing) {
+  // With three rings the way back has a single ring; it is sewn as it is
+  // instead of being left out.
+  geos::Geometry square = wkt("POLYGON((0 0, 30 0, 30 30, 0 30, 0 0))");
+  ContourTree tree = offset_polygon(square, 5, 2, true);
+  std::vector<std::vector<Point>> rings = spiral_rings(tree);
+  ASSERT_EQ(rings.size(), 3u);
+  std::vector<Point> path = make_fermat_spiral(rings, 3, Point(0, 0));
+  // The path runs all the way round the middle ring, 5 from the outline
+  // (a turn of the spiral only passes through that distance).
+  auto on_middle_ring = [](const Point& p) { return std::abs(std::min({p.x, p.y, 30 - p.x, 30 - p.y}) - 5) < 0.01; };
+  double along_middle = 0;
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    if (on_middle_ring(path[i - 1]) && on_middle_ring(path[i])) along_middle += path[i - 1].distance(path[i]);
+  }
+  EXPECT_GT(along_middle, 0.9 * 80);
 }
 
 TEST(CircularFill, DiscCentredOnTheTargetIsOneSpiral) {
