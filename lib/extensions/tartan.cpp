@@ -194,7 +194,11 @@ TartanSettings Tartan::settings_from_options() const {
     for (const auto& name : palette.unknown_colors()) names += (names.empty() ? "" : ", ") + name;
     std::cerr << format_text(_("These tartan colors are unknown and were made hidden stripes: %s"), {names}) << "\n";
   }
-  palette.update_symmetry(options.boolean("symmetry"));
+  // A code that says how its sett repeats ("..." around it, or a register
+  // text's "full sett") keeps that; otherwise the option decides.
+  const bool code_sets_symmetry =
+      code.find("...") != std::string::npos || code.find("full sett") != std::string::npos;
+  if (!code_sets_symmetry) palette.update_symmetry(options.boolean("symmetry"));
   settings.palette = palette.palette_code;
   settings.symmetry = palette.symmetry;
   settings.equal_warp_weft = palette.equal_warp_weft;
@@ -214,7 +218,9 @@ std::vector<host::Element> Tartan::tartan_shapes(const std::vector<host::Element
     }
     host::Element outline = tartan_outline(node);
     if (!outline || std::find(shapes.begin(), shapes.end(), outline) != shapes.end()) continue;
-    if (is_filled_element(outline) || (outline != node && is_tartan_group(outline.parent()))) {
+    // The source shape of a generated tartan is hidden in its group and so
+    // no element of its own; it is still the outline to edit.
+    if (is_filled_element(outline) || (has_tartan(outline) && is_tartan_group(outline.parent()))) {
       shapes.push_back(outline);
     }
   }
@@ -357,10 +363,14 @@ bool Tartan::run_editor(const std::vector<host::Element>& shapes) {
                       edited.row_spacing_mm = shortest_number_text(mm(params.row_spacing));
                       edited.herringbone_width_mm = shortest_number_text(mm(params.herringbone_width));
                     }
+                    edited.fill_underlay = panel->element_choices().fill_underlay ? "True" : "False";
+                    edited.bean_stitch_repeats = panel->element_choices().bean_stitch_repeats;
                     apply_tartan(shapes, settings, edited);
                     window->apply();
                   },
-                  [&] { window->cancel(); });
+                  [&] { window->cancel(); },
+                  gui::TartanElementChoices{element_settings.fill_underlay == "True",
+                                            element_settings.bean_stitch_repeats});
               return panel;
             },
             1.0, background);

@@ -1,12 +1,16 @@
 // A tartan shape as separate SVG elements: one fill path per stripe band
 // (with the warp's or the weft's stitch angle), one running-stitch path per
-// narrow stripe line, ordered colour by colour so that each colour is sewn
-// in one go. The shape stays in the group, hidden, so that the tartan can
+// narrow stripe line, and running-stitch travel paths along the outline
+// between them. Each colour's bands and lines are ordered by the auto-fill
+// routing, warp and weft of a colour are joined, and legacy bands begin in
+// the corner nearest to where the routing enters them, so that each colour
+// is sewn in one go. The shape stays in the group, hidden, so that the tartan can
 // be edited again.
 #pragma once
 
 #include <string>
 
+#include "geos/geometry.hpp"
 #include "host/element.hpp"
 #include "tartan/tartan_settings.hpp"
 
@@ -26,6 +30,9 @@ class TartanSvgGroup {
   host::Element generate(host::Element shape) const;
 
  private:
+  void add_polygon_elements(host::Element group, host::Element shape, const std::string& transform,
+                            const geos::GeometryView& polygon) const;
+
   TartanSettings settings_;
   Palette palette_;
   std::vector<Stripe> warp_;

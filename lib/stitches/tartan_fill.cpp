@@ -341,6 +341,119 @@ std::pair<std::vector<std::vector<Point>>, std::vector<std::vector<Point>>> spli
   return {std::move(warp), std::move(weft)};
 }
 
+// The pieces of one band inside one herringbone column, joined row to row
+// into a zigzag, and the bands' zigzags joined column to column into one
+// serpentine per band. Nothing is tied to the outline: the serpentines run
+// over the whole pattern region and are cut by the outline afterwards, so
+// every end of what is sewn lies on the outline.
+class BandSerpentines {
+ public:
+  BandSerpentines(const Context& ctx, const Layout& layout, const Frame& page) : ctx_(ctx), layout_(layout), page_(page) {
+    open_.resize(layout.bands.size());
+  }
+
+  // One column's rows of this direction (sewing order, every second row
+  // reversed) in the unrotated pattern frame.
+  void add_column(const std::vector<std::vector<Point>>& rows, std::size_t column) {
+    const Frame flat{page_.center, 1.0, 0.0, page_.weft};
+    std::vector<std::vector<Point>> zigzags(layout_.bands.size());
+    std::vector<Piece> pieces;
+    for (const auto& row : rows) {
+      pieces.clear();
+      cut_by_bands(row, layout_, flat, pieces);
+      for (Piece& piece : pieces) {
+        std::vector<Point>& zigzag = zigzags[static_cast<std::size_t>(piece.band)];
+        if (zigzag.empty()) {
+          zigzag = std::move(piece.points);
+          continue;
+        }
+        append_divided(zigzag, zigzag.back(), piece.points.front(), ctx_.params.running_stitch_length);
+        zigzag.insert(zigzag.end(), piece.points.begin() + 1, piece.points.end());
+      }
+    }
+    for (std::size_t b = 0; b < zigzags.size(); ++b) {
+      std::vector<Point>& zigzag = zigzags[b];
+      if (zigzag.size() < 2) continue;
+      Open& open = open_[b];
+      if (!open.points.empty() && open.column + 1 == column) {
+        // Enter the next column at whichever end of its zigzag is nearer.
+        if (open.points.back().distance(zigzag.back()) < open.points.back().distance(zigzag.front())) {
+          std::reverse(zigzag.begin(), zigzag.end());
+        }
+        append_divided(open.points, open.points.back(), zigzag.front(), ctx_.params.running_stitch_length);
+        open.points.insert(open.points.end(), zigzag.begin() + 1, zigzag.end());
+      } else {
+        flush(b);
+        open.points = std::move(zigzag);
+      }
+      open.column = column;
+    }
+  }
+
+  // The serpentines on the page, cut by the outline, by colour.
+  void finish(ColorLines& out) {
+    for (std::size_t b = 0; b < open_.size(); ++b) flush(b);
+    for (auto& [band, line] : done_) {
+      for (Point& p : line) p = page_.to_page(p);
+      for (auto& part : ctx_.clipper.clip(line)) {
+        if (part.size() < 2 || polyline_length(part) <= MIN_PIECE_LENGTH) continue;
+        lines_of(out, layout_.bands[band].color).push_back(std::move(part));
+      }
+      check_stop_flag();
+    }
+    done_.clear();
+  }
+
+ private:
+  struct Open {
+    std::vector<Point> points;
+    std::size_t column = 0;
+  };
+  void flush(std::size_t band) {
+    if (open_[band].points.size() > 1) done_.emplace_back(band, std::move(open_[band].points));
+    open_[band].points.clear();
+  }
+
+  const Context& ctx_;
+  const Layout& layout_;
+  const Frame& page_;
+  std::vector<Open> open_;
+  std::vector<std::pair<std::size_t, std::vector<Point>>> done_;
+};
+
+// Herringbone: columns of width h whose rows rise at 45° in one kind of
+// column and fall in the other, laid in the unrotated pattern frame and
+// turned with the pattern (the tartan angle does not apply). Each column's
+// rows are dealt to warp and weft in blocks as straight rows are, the
+// second kind starting with the weft, so the warp and weft chevrons
+// alternate from column to column.
+void add_herringbone_segments(const Context& ctx, const StripeRegion& region, double h, const Layout& warp,
+                              const Layout& weft, const Frame& page, std::size_t& budget, ColorLines& warp_fills,
+                              ColorLines& weft_fills) {
+  Frame weft_page = page;
+  weft_page.weft = true;
+  BandSerpentines warp_lines(ctx, warp, page);
+  BandSerpentines weft_lines(ctx, weft, weft_page);
+  bool second_kind = true;
+  std::size_t column = 0;
+  for (double x = region.minx; x < region.maxx; x += h + 0.005, ++column) {
+    Point l0, l1, r0, r1;
+    if (second_kind) {
+      l0 = {x, region.miny - h}, l1 = {x, region.maxy}, r0 = {x + h, region.miny}, r1 = {x + h, region.maxy + h};
+    } else {
+      l0 = {x, region.miny}, l1 = {x, region.maxy + h}, r0 = {x + h, region.miny - h}, r1 = {x + h, region.maxy};
+    }
+    auto [warp_rows, weft_rows] =
+        split_warp_weft(rows_between(l0, l1, r0, r1, ctx.params, budget), ctx.params.rows_per_thread, second_kind);
+    warp_lines.add_column(warp_rows, column);
+    weft_lines.add_column(weft_rows, column);
+    second_kind = !second_kind;
+    check_stop_flag();
+  }
+  warp_lines.finish(warp_fills);
+  weft_lines.finish(weft_fills);
+}
+
 std::vector<Stitch> segments_to_stitches(const Context& ctx, const std::vector<std::vector<Point>>& segments,
                                          long long counter, std::optional<Point> start, std::optional<Point> end,
                                          bool runs) {
@@ -417,26 +530,8 @@ std::vector<TartanSection> tartan_fill(const geos::GeometryView& shape, const Ta
   ColorLines fills;
   ColorLines warp_fills, weft_fills;
   if (params.herringbone_width > 0.0 && std::isfinite(params.herringbone_width)) {
-    const double h = params.herringbone_width;
-    Frame column_frame = warp_frame;
-    bool second_kind = true;
-    for (double x = region.minx; x < region.maxx; x += h + 0.005) {
-      Point l0, l1, r0, r1;
-      if (second_kind) {
-        l0 = {x, region.miny - h}, l1 = {x, region.maxy}, r0 = {x + h, region.miny}, r1 = {x + h, region.maxy + h};
-      } else {
-        l0 = {x, region.miny}, l1 = {x, region.maxy + h}, r0 = {x + h, region.miny - h}, r1 = {x + h, region.maxy};
-      }
-      std::vector<std::vector<Point>> rows = rows_between(l0, l1, r0, r1, params, budget);
-      for (auto& row : rows) {
-        for (Point& p : row) p = column_frame.to_page(p);
-      }
-      auto [warp_rows, weft_rows] = split_warp_weft(std::move(rows), params.rows_per_thread, second_kind);
-      add_color_segments(ctx, warp_rows, warp, warp_frame, warp_fills);
-      add_color_segments(ctx, weft_rows, weft, weft_frame, weft_fills);
-      second_kind = !second_kind;
-      check_stop_flag();
-    }
+    add_herringbone_segments(ctx, region, params.herringbone_width, warp, weft, warp_frame, budget, warp_fills,
+                             weft_fills);
   } else {
     Frame row_frame = warp_frame;
     const double row_angle = radians(settings.rotate + params.tartan_angle);

@@ -5,7 +5,10 @@
 // the band's edge and tied to the outline, and each colour's pieces are
 // routed with the auto-fill graph. Stripes narrower than the minimum
 // stripe width become running-stitch lines ("runs") sewn after the fills.
-// With a herringbone width the rows form 45° chevron columns instead.
+// With a herringbone width the rows form 45° chevron columns instead: in
+// each column the rows of one band are joined into a zigzag, the zigzags of
+// a band are joined column to column, and only then cut by the outline, so
+// that no row end is left inside the shape and nothing is tied across it.
 //
 // Lengths are user units; the tartan angle and the settings' rotation are
 // degrees, counter-clockwise in the x-right, y-up sense.

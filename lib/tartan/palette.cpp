@@ -41,6 +41,26 @@ double read_number(std::string_view text) {
   return value;
 }
 
+// The decimals a number needs (at most 6): 0.2 needs 1, 24 none.
+int decimals_of(double value) {
+  for (int d = 0; d < 6; ++d) {
+    const double scaled = value * std::pow(10.0, d);
+    if (std::abs(scaled - std::round(scaled)) < 1e-9 * std::max(1.0, std::abs(scaled))) return d;
+  }
+  return 6;
+}
+
+// A thread count in millimetres, to the precision of the count and the
+// thread unit together (24 threads of 0.2 mm are 4.8 mm, not the
+// 4.800000000000001 of the floating-point product).
+double thread_width(std::string_view count, double tt_unit) {
+  const double threads = read_number(count);
+  const std::size_t point = count.find('.');
+  const int count_decimals = point == std::string_view::npos ? 0 : static_cast<int>(count.size() - point - 1);
+  const double factor = std::pow(10.0, std::min(6, std::max(1, count_decimals + decimals_of(tt_unit))));
+  return std::round(threads * tt_unit * factor) / factor;
+}
+
 int render_of(char marker) {
   if (marker == '?') return STRIPE_HIDDEN;
   if (marker == '*') return STRIPE_STROKE_ONLY;
@@ -116,7 +136,7 @@ void read_simple(std::string_view code, double tt_unit, std::vector<Stripe>& str
     i = j;
     if (j == number_start) continue;
     Stripe stripe;
-    stripe.width = read_number(code.substr(number_start, j - number_start)) * tt_unit;
+    stripe.width = thread_width(code.substr(number_start, j - number_start), tt_unit);
     std::string color = string_to_color(letters);
     if (color.empty()) {
       unknown.emplace_back(letters);
@@ -184,7 +204,7 @@ void read_threadcount(std::string_view text, double tt_unit, std::vector<Stripe>
     i = j;
     if (j == number_start) continue;
     Stripe stripe;
-    stripe.width = read_number(threads.substr(number_start, j - number_start)) * tt_unit;
+    stripe.width = thread_width(threads.substr(number_start, j - number_start), tt_unit);
     auto found = colors.find(letters);
     if (found == colors.end()) {
       unknown.push_back(letters);
@@ -210,6 +230,10 @@ std::string string_to_color(std::string_view letters) {
 }
 
 std::string format_stripe_width(double width) {
+  // Widths come from sums and products of decimal inputs; a micrometre is
+  // far below what can be stitched, and rounding there drops the
+  // floating-point tails from the code.
+  if (std::isfinite(width) && std::abs(width) < 1e9) width = std::round(width * 1e6) / 1e6;
   char buffer[64];
   auto [end, error] = std::to_chars(buffer, buffer + sizeof(buffer), width);
   std::string text = error == std::errc() ? std::string(buffer, end) : std::string("0");

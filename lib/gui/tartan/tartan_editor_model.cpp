@@ -119,6 +119,13 @@ void TartanEditorModel::set_stitch_type(const std::string& stitch_type) {
   settings_.stitch_type = stitch_type == "auto_fill" ? "auto_fill" : "legacy_fill";
 }
 
+void TartanEditorModel::set_row_spacing(double mm) { settings_.row_spacing = clamped(mm, 0.01, 500, 1); }
+void TartanEditorModel::set_angle_warp(double degrees) { settings_.angle_warp = clamped(degrees, -90, 90, 0); }
+void TartanEditorModel::set_angle_weft(double degrees) { settings_.angle_weft = clamped(degrees, -90, 90, 90); }
+void TartanEditorModel::set_bean_stitch_repeats(int repeats) {
+  settings_.bean_stitch_repeats = std::clamp(repeats, 0, 10);
+}
+
 bool TartanEditorModel::thread_unit_enabled(const std::string& text) {
   return text.find('(') == std::string::npos || text.find("Threadcount") != std::string::npos;
 }

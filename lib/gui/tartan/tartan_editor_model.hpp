@@ -51,6 +51,11 @@ class TartanEditorModel {
   void set_min_stripe_width(double mm);  // 0 to 100
   void set_output(const std::string& output);            // "embroidery" or "svg"
   void set_stitch_type(const std::string& stitch_type);  // "legacy_fill" or "auto_fill"
+  // The separate SVG elements' fills and lines.
+  void set_row_spacing(double mm);          // 0.01 to 500
+  void set_angle_warp(double degrees);      // -90 to 90
+  void set_angle_weft(double degrees);      // -90 to 90
+  void set_bean_stitch_repeats(int repeats);  // 0 to 10
 
   // ---- the code
   // Reads a code in any notation; the rows, the symmetry and the equality

@@ -3,7 +3,9 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/clrpicker.h>
+#include <wx/hyperlink.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
 #include <wx/scrolwin.h>
@@ -12,8 +14,11 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "exceptions.hpp"
 #include "gui/simulator/simulator_panel.hpp"
@@ -28,17 +33,45 @@ namespace {
 
 wxString text(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
+// "1 2", "1,2" or "[1, 2]": the whole numbers in it (none: 0).
+std::vector<int> bean_repeats_list(const std::string& value) {
+  std::vector<int> repeats;
+  std::string number;
+  auto flush = [&] {
+    if (!number.empty() && number != "-") {
+      try {
+        repeats.push_back(std::max(0, std::stoi(number)));
+      } catch (const std::exception&) {
+        // Out of range: left out.
+      }
+    }
+    number.clear();
+  };
+  for (char c : value) {
+    if ((c >= '0' && c <= '9') || (c == '-' && number.empty())) {
+      number += c;
+    } else {
+      flush();
+    }
+  }
+  flush();
+  if (repeats.empty()) repeats.push_back(0);
+  return repeats;
+}
+
 }  // namespace
 
 TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator, TartanEditorModel model,
                                      std::vector<geos::Geometry> shapes, TartanFillParams fill,
-                                     std::function<void()> on_apply, std::function<void()> on_cancel)
+                                     std::function<void()> on_apply, std::function<void()> on_cancel,
+                                     TartanElementChoices choices)
     : wxPanel(parent, wxID_ANY),
       model_(std::move(model)),
       shapes_(std::move(shapes)),
       fill_(std::move(fill)),
       on_apply_(std::move(on_apply)),
       on_cancel_(std::move(on_cancel)),
+      choices_(std::move(choices)),
       simulator_(simulator),
       snapshot_(model_.settings()),
       renderer_([this] { return render(); },
@@ -60,6 +93,7 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
                   warning_->Show();
                   Layout();
                 }) {
+  fill_.bean_stitch_repeats = bean_repeats_list(choices_.bean_stitch_repeats);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   warning_ = new WarningPanel(this);
   sizer->Add(warning_, 0, wxALL | wxEXPAND, 5);
@@ -126,7 +160,7 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
     auto* title = new wxStaticText(customize, wxID_ANY, text(column == WARP ? _("Warp") : _("Weft")));
     box->Add(title, 0, wxALL, 3);
     if (column == WEFT) weft_title_ = title;
-    auto* list = new wxScrolledWindow(customize, wxID_ANY, wxDefaultPosition, wxSize(360, 260));
+    auto* list = new wxScrolledWindow(customize, wxID_ANY, wxDefaultPosition, wxSize(360, 160));
     list->SetScrollRate(0, 10);
     list->SetSizer(new wxBoxSizer(wxVERTICAL));
     (column == WARP ? warp_list_ : weft_list_) = list;
@@ -150,11 +184,22 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
   auto* code_sizer = new wxBoxSizer(wxVERTICAL);
   code_ = new wxTextCtrl(code_page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(-1, 120), wxTE_MULTILINE);
   code_sizer->Add(code_, 1, wxALL | wxEXPAND, 5);
+  auto* unit_row = new wxBoxSizer(wxHORIZONTAL);
+  unit_row->Add(new wxStaticText(code_page, wxID_ANY, text(_("1 Tartan thread equals (mm)"))), 0,
+                wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+  thread_unit_ = new wxSpinCtrlDouble(code_page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1),
+                                      wxSP_ARROW_KEYS, 0.01, 50, 0.2, 0.1);
+  thread_unit_->SetDigits(2);
+  thread_unit_->SetToolTip(text(_("Used only for Threadcount code (The Scottish Register of Tartans)")));
+  unit_row->Add(thread_unit_, 0);
+  code_sizer->Add(unit_row, 0, wxALL, 5);
+  code_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+    thread_unit_->Enable(TartanEditorModel::thread_unit_enabled(code_->GetValue().ToStdString(wxConvUTF8)));
+  });
   auto* apply_code = new wxButton(code_page, wxID_ANY, text(_("Apply Code")));
   apply_code->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    model_.apply_code(code_->GetValue().ToStdString(wxConvUTF8));
-    build_rows();
-    changed();
+    model_.apply_code(code_->GetValue().ToStdString(wxConvUTF8), thread_unit());
+    refresh();
   });
   code_sizer->Add(apply_code, 0, wxALL, 5);
   code_page->SetSizer(code_sizer);
@@ -168,9 +213,60 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
                            outputs, 1);
   output_->Bind(wxEVT_RADIOBOX, [this](wxCommandEvent& e) {
     model_.set_output(e.GetSelection() == 1 ? "svg" : "embroidery");
+    show_output_settings();
     changed();
   });
   embroidery_sizer->Add(output_, 0, wxALL, 5);
+
+  // The separate elements' settings (shown with the "SVG Elements" output).
+  auto* svg_settings = new wxPanel(embroidery_page);
+  svg_settings_ = svg_settings;
+  auto* svg_grid = new wxFlexGridSizer(2, 3, 6);
+  svg_grid->Add(new wxStaticText(svg_settings, wxID_ANY, text(_("Stitch type"))), 0, wxALIGN_CENTER_VERTICAL);
+  stitch_type_ = new wxChoice(svg_settings, wxID_ANY);
+  stitch_type_->Append(text(_("AutoFill")));
+  stitch_type_->Append(text(_("Legacy Fill")));
+  stitch_type_->Bind(wxEVT_CHOICE, [this](wxCommandEvent& e) {
+    model_.set_stitch_type(e.GetSelection() == 0 ? "auto_fill" : "legacy_fill");
+    changed();
+  });
+  svg_grid->Add(stitch_type_);
+  struct SvgField {
+    const char* label;
+    double min, max, increment;
+    std::function<void(TartanEditorModel&, double)> set;
+  };
+  const SvgField svg_fields[] = {
+      {N_("Row spacing"), 0.01, 500, 0.01, [](TartanEditorModel& m, double v) { m.set_row_spacing(v); }},
+      {N_("Stitch angle (warp)"), -90, 90, 1, [](TartanEditorModel& m, double v) { m.set_angle_warp(v); }},
+      {N_("Stitch angle (weft)"), -90, 90, 1, [](TartanEditorModel& m, double v) { m.set_angle_weft(v); }},
+  };
+  for (std::size_t i = 0; i < svg_fields_.size(); ++i) {
+    const SvgField& field = svg_fields[i];
+    svg_grid->Add(new wxStaticText(svg_settings, wxID_ANY, text(_(field.label))), 0, wxALIGN_CENTER_VERTICAL);
+    auto* spin = new wxSpinCtrlDouble(svg_settings, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1),
+                                      wxSP_ARROW_KEYS, field.min, field.max, field.min, field.increment);
+    spin->SetDigits(2);
+    spin->Bind(wxEVT_SPINCTRLDOUBLE, [this, set = field.set](wxSpinDoubleEvent& e) {
+      set(model_, e.GetValue());
+      changed();
+    });
+    svg_fields_[i] = spin;
+    svg_grid->Add(spin);
+  }
+  svg_grid->Add(new wxStaticText(svg_settings, wxID_ANY, text(_("Bean stitch repeats"))), 0, wxALIGN_CENTER_VERTICAL);
+  svg_bean_repeats_ = new wxSpinCtrl(svg_settings, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1),
+                                     wxSP_ARROW_KEYS, 0, 10, 0);
+  svg_bean_repeats_->Bind(wxEVT_SPINCTRL, [this](wxSpinEvent& e) {
+    model_.set_bean_stitch_repeats(e.GetValue());
+    changed();
+  });
+  svg_grid->Add(svg_bean_repeats_);
+  svg_settings->SetSizer(svg_grid);
+
+  // The tartan fill element's settings (shown with the "Embroidery Element" output).
+  auto* element_settings = new wxPanel(embroidery_page);
+  element_settings_ = element_settings;
   // The tartan fill's own settings (written to the shapes with the "Embroidery Element" output).
   struct FillField {
     const char* label;
@@ -192,8 +288,8 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
   };
   auto* fill_grid = new wxFlexGridSizer(2, 3, 6);
   for (const FillField& field : fill_fields) {
-    fill_grid->Add(new wxStaticText(embroidery_page, wxID_ANY, text(_(field.label))), 0, wxALIGN_CENTER_VERTICAL);
-    auto* spin = new wxSpinCtrlDouble(embroidery_page, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1),
+    fill_grid->Add(new wxStaticText(element_settings, wxID_ANY, text(_(field.label))), 0, wxALIGN_CENTER_VERTICAL);
+    auto* spin = new wxSpinCtrlDouble(element_settings, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1),
                                       wxSP_ARROW_KEYS, field.min, field.max, field.value, field.increment);
     spin->SetDigits(field.digits);
     if (*field.tooltip != '\0') spin->SetToolTip(text(_(field.tooltip)));
@@ -206,7 +302,27 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
     });
     fill_grid->Add(spin);
   }
-  embroidery_sizer->Add(fill_grid, 0, wxALL, 5);
+  fill_grid->Add(new wxStaticText(element_settings, wxID_ANY, text(_("Underlay"))), 0, wxALIGN_CENTER_VERTICAL);
+  auto* underlay = new wxCheckBox(element_settings, wxID_ANY, wxEmptyString);
+  underlay->SetValue(choices_.fill_underlay);
+  underlay->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { choices_.fill_underlay = e.IsChecked(); });
+  fill_grid->Add(underlay, 0, wxALIGN_CENTER_VERTICAL);
+  fill_grid->Add(new wxStaticText(element_settings, wxID_ANY, text(_("Bean stitch repeats"))), 0,
+                 wxALIGN_CENTER_VERTICAL);
+  auto* bean = new wxTextCtrl(element_settings, wxID_ANY, text(choices_.bean_stitch_repeats), wxDefaultPosition,
+                              wxSize(150, -1));
+  bean->Bind(wxEVT_TEXT, [this, bean](wxCommandEvent&) {
+    choices_.bean_stitch_repeats = bean->GetValue().ToStdString(wxConvUTF8);
+    {
+      std::lock_guard<std::mutex> lock(snapshot_mutex_);
+      fill_.bean_stitch_repeats = bean_repeats_list(choices_.bean_stitch_repeats);
+    }
+    changed();
+  });
+  fill_grid->Add(bean);
+  element_settings->SetSizer(fill_grid);
+  embroidery_sizer->Add(element_settings, 0, wxALL, 5);
+  embroidery_sizer->Add(svg_settings, 0, wxALL, 5);
   embroidery_sizer->Add(
       new wxStaticText(embroidery_page, wxID_ANY, text(_("Embroidery settings can be refined in the params dialog."))),
       0, wxALL, 5);
@@ -218,9 +334,13 @@ TartanEditorPanel::TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator
   help_sizer->Add(new wxStaticText(help, wxID_ANY,
                                    text(_("This extension fills shapes with a tartan (or tartan like) pattern."))),
                   0, wxALL, 5);
+  help_sizer->Add(new wxStaticText(help, wxID_ANY, text(_("More information on our website:"))), 0, wxALL, 5);
+  help_sizer->Add(new wxHyperlinkCtrl(help, wxID_ANY, TARTAN_HELP_URL, TARTAN_HELP_URL), 0, wxALL, 5);
   help->SetSizer(help_sizer);
   notebook->AddPage(help, text(_("Help")));
   sizer->Add(notebook, 1, wxALL | wxEXPAND, 5);
+  presets_ = new PresetsPanel(this, *this);
+  sizer->Add(presets_, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
 
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   auto* cancel = new wxButton(this, wxID_CANCEL, text(_("Cancel")));
@@ -245,10 +365,31 @@ void TartanEditorPanel::refresh() {
                            settings.min_stripe_width};
   for (std::size_t i = 0; i < pattern_fields_.size(); ++i) pattern_fields_[i]->SetValue(values[i]);
   output_->SetSelection(settings.output == "svg" ? 1 : 0);
+  stitch_type_->SetSelection(settings.stitch_type == "auto_fill" ? 0 : 1);
+  const double svg_values[] = {settings.row_spacing, settings.angle_warp, settings.angle_weft};
+  for (std::size_t i = 0; i < svg_fields_.size(); ++i) svg_fields_[i]->SetValue(svg_values[i]);
+  svg_bean_repeats_->SetValue(settings.bean_stitch_repeats);
+  show_output_settings();
   symmetry_->SetValue(model_.settings().symmetry);
   equal_->SetValue(model_.settings().equal_warp_weft);
   build_rows();
   changed();
+}
+
+void TartanEditorPanel::show_output_settings() {
+  const bool svg = model_.settings().output == "svg";
+  element_settings_->Show(!svg);
+  svg_settings_->Show(svg);
+  element_settings_->GetParent()->Layout();
+}
+
+double TartanEditorPanel::thread_unit() const { return thread_unit_->GetValue(); }
+
+nlohmann::json TartanEditorPanel::get_preset_data() { return nlohmann::json::parse(model_.settings_json()); }
+
+void TartanEditorPanel::apply_preset_data(const nlohmann::json& data) {
+  model_ = TartanEditorModel(data.dump());
+  refresh();
 }
 
 void TartanEditorPanel::build_rows() {
@@ -333,7 +474,10 @@ void TartanEditorPanel::add_row(wxScrolledWindow* list, TartanColumn column, std
 }
 
 void TartanEditorPanel::changed() {
-  if (code_ != nullptr) code_->ChangeValue(text(model_.code()));
+  if (code_ != nullptr) {
+    code_->ChangeValue(text(model_.code()));
+    thread_unit_->Enable(TartanEditorModel::thread_unit_enabled(model_.code()));
+  }
   {
     std::lock_guard<std::mutex> lock(snapshot_mutex_);
     snapshot_ = model_.settings();

@@ -15,15 +15,18 @@
 #include <vector>
 
 #include "geos/geometry.hpp"
+#include "gui/presets_panel.hpp"
 #include "gui/preview_renderer.hpp"
 #include "gui/tartan/tartan_editor_model.hpp"
 #include "stitches/tartan_fill.hpp"
 
 class wxBoxSizer;
 class wxCheckBox;
+class wxChoice;
 class wxNotebook;
 class wxRadioBox;
 class wxScrolledWindow;
+class wxSpinCtrl;
 class wxSpinCtrlDouble;
 class wxTextCtrl;
 
@@ -32,14 +35,32 @@ namespace velunda::gui {
 class SimulatorPanel;
 class WarningPanel;
 
-class TartanEditorPanel : public wxPanel {
+inline constexpr const char* TARTAN_HELP_URL = "https://velunda.org/docs/fill-tools/#tartan";
+
+// The fill element's settings that the tartan fill itself does not use.
+struct TartanElementChoices {
+  bool fill_underlay = true;
+  std::string bean_stitch_repeats = "0";
+};
+
+class TartanEditorPanel : public wxPanel, public PresetsOwner {
  public:
   // `shapes`: the outlines to preview (stitch coordinates); `fill`: the
   // element settings of the fill (row spacing, angle ...), whose pattern
   // settings the editor replaces.
   TartanEditorPanel(wxWindow* parent, SimulatorPanel* simulator, TartanEditorModel model,
                     std::vector<geos::Geometry> shapes, TartanFillParams fill, std::function<void()> on_apply = {},
-                    std::function<void()> on_cancel = {});
+                    std::function<void()> on_cancel = {}, TartanElementChoices choices = {});
+
+  // The Underlay and Bean stitch repeats fields of the Embroidery Settings page.
+  const TartanElementChoices& element_choices() const { return choices_; }
+  // The thread unit of the Palette Code page (mm per register thread).
+  double thread_unit() const;
+
+  // Presets of the "tartan" suite hold the settings.
+  nlohmann::json get_preset_data() override;
+  void apply_preset_data(const nlohmann::json& data) override;
+  std::string get_preset_suite_name() override { return "tartan"; }
 
   TartanEditorModel& model() { return model_; }
   // The fill's settings as the Embroidery Settings page shows them.
@@ -69,6 +90,7 @@ class TartanEditorPanel : public wxPanel {
   void build_rows();
   void add_row(wxScrolledWindow* list, TartanColumn column, std::size_t index);
   void changed();
+  void show_output_settings();
   std::optional<StitchPlan> render();
 
   TartanEditorModel model_;
@@ -76,6 +98,7 @@ class TartanEditorPanel : public wxPanel {
   TartanFillParams fill_;  // guarded by snapshot_mutex_ (the preview worker reads it)
   std::function<void()> on_apply_;
   std::function<void()> on_cancel_;
+  TartanElementChoices choices_;
 
   SimulatorPanel* simulator_;
   WarningPanel* warning_ = nullptr;
@@ -87,6 +110,14 @@ class TartanEditorPanel : public wxPanel {
   wxCheckBox* symmetry_ = nullptr;
   wxCheckBox* equal_ = nullptr;
   wxRadioBox* output_ = nullptr;  // "Embroidery Element" or "SVG Elements"
+  wxSpinCtrlDouble* thread_unit_ = nullptr;
+  wxWindow* element_settings_ = nullptr;
+  wxWindow* svg_settings_ = nullptr;
+  wxChoice* stitch_type_ = nullptr;
+  // Row spacing, warp angle, weft angle of the separate elements.
+  std::array<wxSpinCtrlDouble*, 3> svg_fields_{};
+  wxSpinCtrl* svg_bean_repeats_ = nullptr;
+  PresetsPanel* presets_ = nullptr;
   // Rotate, Scale, Offset X, Offset Y, minimum stripe width.
   std::array<wxSpinCtrlDouble*, 5> pattern_fields_{};
 

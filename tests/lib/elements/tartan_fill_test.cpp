@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -137,6 +138,89 @@ TEST(TartanFill, HerringboneSewsEveryColourInsideTheShape) {
   geos::PreparedGeometry inside(geos::Geometry::box(0, 0, 30 * MM, 30 * MM).buffer(0.5));
   for (const auto& g : groups) {
     for (const Stitch& s : g.stitches) ASSERT_TRUE(inside.contains(geos::Geometry::point(s.x, s.y)));
+  }
+}
+
+// A 40 x 30 mm rectangle with a 10 x 8 mm hole, sewn in herringbone.
+Design holed_rectangle(const std::string& tartan, const std::string& more) {
+  auto mm = [](double v) { return std::to_string(v * MM); };
+  const std::string d = "M 0,0 H " + mm(40) + " V " + mm(30) + " H 0 Z M " + mm(12) + "," + mm(10) + " V " + mm(18) +
+                        " H " + mm(22) + " V " + mm(10) + " Z";
+  return {testing::svg_document("<path id='p' d='" + d +
+                                "' style='fill:#ff0000' velunda:fill_method='tartan_fill' "
+                                "velunda:fill_underlay='false' velunda:tartan='" +
+                                tartan + "' " + more + "/>")};
+}
+
+TEST(TartanFill, HerringboneSewsChevronsThatCoverTheShape) {
+  struct Case {
+    double rotate;
+    const char* palette;
+  };
+  const Case cases[] = {
+      {0.0, "(#d02020)/10.0 (#2040d0)/10.0"},
+      {30.0, "(#0b2a6f)/8.0 (#1d7a2e)6.0 (#ffdf3a)3.0 (#b01010)/4.0"},
+  };
+  const geos::Geometry shape = geos::Geometry::box(0, 0, 40 * MM, 30 * MM).difference(
+      geos::Geometry::box(12 * MM, 10 * MM, 22 * MM, 18 * MM));
+  geos::PreparedGeometry prepared(shape.clone());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotate);
+    auto d = holed_rectangle(R"({"palette":")" + std::string(c.palette) + R"(","rotate":)" +
+                                 std::to_string(c.rotate) + "}",
+                             "velunda:herringbone_width_mm='8' velunda:row_spacing_mm='0.5'");
+    auto fill = d.fill();
+    const double max_stitch = fill->max_stitch_length();
+    auto groups = fill->to_stitch_groups(nullptr, nullptr);
+    ASSERT_FALSE(groups.empty());
+
+    // Thread per 4 mm cell, stitch angles weighted by length.
+    const double cell = 4 * MM;
+    std::map<std::pair<int, int>, double> thread;
+    double total = 0.0, rising = 0.0, falling = 0.0;
+    for (const auto& group : groups) {
+      for (std::size_t i = 1; i < group.stitches.size(); ++i) {
+        const Stitch& a = group.stitches[i - 1];
+        const Stitch& b = group.stitches[i];
+        if (is_travel(a) || is_travel(b)) continue;
+        const double length = a.distance(b);
+        EXPECT_LE(length, max_stitch + 1e-6) << a.x << "," << a.y << " - " << b.x << "," << b.y;
+        const Point middle = (a + b) * 0.5;
+        thread[{static_cast<int>(middle.x / cell), static_cast<int>(middle.y / cell)}] += length;
+        total += length;
+        // Row directions on the page, modulo 180 degrees, relative to the pattern.
+        double angle = std::atan2(b.y - a.y, b.x - a.x) * 180.0 / M_PI - c.rotate;
+        angle = std::fmod(std::fmod(angle, 180.0) + 180.0, 180.0);
+        if (std::abs(angle - 45.0) <= 5.0) rising += length;
+        if (std::abs(angle - 135.0) <= 5.0) falling += length;
+      }
+    }
+    // Most thread lies in 45 degree chevron rows, both ways about equally.
+    EXPECT_GT(rising + falling, 0.75 * total);
+    EXPECT_GT(rising, 0.3 * total);
+    EXPECT_GT(falling, 0.3 * total);
+
+    // Every cell inside the shape gets thread, none far less than is usual.
+    std::vector<double> inside;
+    for (int i = 0; i < 10; ++i) {
+      for (int j = 0; j < 8; ++j) {
+        const geos::Geometry box = geos::Geometry::box(i * cell, j * cell, (i + 1) * cell, (j + 1) * cell);
+        if (!prepared.contains(box)) continue;
+        inside.push_back(thread[{i, j}]);
+      }
+    }
+    ASSERT_GT(inside.size(), 40u);
+    std::vector<double> sorted = inside;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    EXPECT_GT(sorted.front(), 0.5 * median) << "median " << median / MM << " mm";
+    EXPECT_LT(sorted.back(), 2.0 * median) << "median " << median / MM << " mm";
+
+    // Nothing in the hole.
+    geos::PreparedGeometry hole(geos::Geometry::box(12 * MM, 10 * MM, 22 * MM, 18 * MM).buffer(-0.5));
+    for (const auto& group : groups) {
+      for (const Stitch& s : group.stitches) EXPECT_FALSE(hole.contains(geos::Geometry::point(s.x, s.y)));
+    }
   }
 }
 

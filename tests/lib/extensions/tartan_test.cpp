@@ -3,8 +3,11 @@
 // the fill's stitches), switching back, and its messages for bad input.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <sstream>
 
+#include "elements/discovery.hpp"
 #include "elements/fill_stitch.hpp"
 #include "extensions/tartan.hpp"
 #include "extensions/tartan_svg_group.hpp"
@@ -12,6 +15,7 @@
 #include "host/document.hpp"
 #include "render_test_support.hpp"
 #include "stitches/auto_fill.hpp"
+#include "stitch_plan/stitch_plan.hpp"
 #include "stitches/tartan_fill.hpp"
 #include "svg/tags.hpp"
 #include "tartan/tartan_settings.hpp"
@@ -96,6 +100,7 @@ TEST(TartanCommand, SeparateElementsShowTheFillsColoursInTheSamePlaces) {
   EXPECT_FALSE(shape.has("velunda:fill_method"));
 
   std::map<std::string, std::vector<geos::Geometry>> areas;
+  std::set<std::string> travel_colors;
   std::size_t lines = 0;
   for (host::Element path : paths_in(group)) {
     if (path == shape) continue;
@@ -104,13 +109,17 @@ TEST(TartanCommand, SeparateElementsShowTheFillsColoursInTheSamePlaces) {
       EXPECT_EQ(path.get("velunda:fill_method", ""), "legacy_fill");
       FillStitch band(path);
       areas[ThreadColor(style.get("fill", "")).to_hex_str()].push_back(band.shape().buffer(0.3 * PIXELS_PER_MM));
-    } else {
-      EXPECT_EQ(ThreadColor(style.get("stroke", "")).to_hex_str(), "#00FF00");
+    } else if (ThreadColor(style.get("stroke", "")).to_hex_str() == "#00FF00") {
       ++lines;
+    } else {
+      // Travel between two bands of one colour.
+      travel_colors.insert(ThreadColor(style.get("stroke", "")).to_hex_str());
+      EXPECT_FALSE(path.has("velunda:bean_stitch_repeats"));
     }
   }
   EXPECT_GT(lines, 0u);
   EXPECT_EQ(areas.size(), 3u);  // red, blue, yellow bands; green is a narrow stripe
+  for (const std::string& color : travel_colors) EXPECT_TRUE(areas.count(color)) << color;
 
   FillStitch fill(embroidery.document->get_element_by_id("p"));
   auto groups = fill.to_stitch_groups(nullptr, nullptr);
@@ -153,6 +162,117 @@ TEST(TartanCommand, GeneratingAgainEditsTheSameGroupAndEmbroideryRestoresTheShap
   EXPECT_FALSE(back.document->get_element_by_id(group_id));
   EXPECT_NE(restored.get("style", "").find("display:inline"), std::string::npos);
   EXPECT_EQ(restored.get("velunda:fill_method", ""), "tartan_fill");
+}
+
+// A 60 x 45 mm rectangle with two holes, in a millimetre document.
+const std::string HOLED = "<path id='p' style='fill:#ff0000' d='M 10,10 H 70 V 55 H 10 Z "
+                          "M 20,20 V 30 H 32 V 20 Z M 48,32 V 46 H 60 V 32 Z'/>";
+
+// The elements of a node sewn one after the other, each knowing the group
+// before it and the element after it, as a design is sewn.
+StitchPlan sew(host::Element node) {
+  ElementList elements = nodes_to_elements(iterate_nodes(node));
+  std::vector<StitchGroup> groups;
+  std::optional<StitchGroup> last;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const EmbroideryElement* next = i + 1 < elements.size() ? elements[i + 1].get() : nullptr;
+    for (StitchGroup& group : elements[i]->embroider(last ? &*last : nullptr, next)) {
+      last = group;
+      groups.push_back(std::move(group));
+    }
+  }
+  return stitch_groups_to_stitch_plan(groups);
+}
+
+TEST(TartanCommand, SeparateElementsAreRoutedColourByColour) {
+  const std::string code = "--palette=(#FF0000)6 (#0000FF)5 (#00FF00)0.5 (#FFFF00)4";
+  auto embroidery = run(design(HOLED), {"--id=p", code, "--fill_underlay=false"});
+  ASSERT_TRUE(embroidery.document);
+  const std::size_t fill_jumps = sew(embroidery.document->get_element_by_id("p")).num_jumps();
+
+  for (const char* stitch_type : {"legacy_fill", "auto_fill"}) {
+    SCOPED_TRACE(stitch_type);
+    auto svg = run(design(HOLED), {"--id=p", code, "--output=svg", std::string("--stitch_type=") + stitch_type});
+    ASSERT_TRUE(svg.document) << svg.messages;
+    host::Element group = svg.document->get_element_by_id("p").parent();
+    ASSERT_TRUE(is_tartan_group(group));
+
+    std::size_t fills = 0, travels = 0;
+    for (host::Element path : paths_in(group)) {
+      if (path.get("id", "") == "p") continue;
+      EXPECT_FALSE(path.has("velunda:start") || path.has("velunda:end"));
+      const std::string fill = path.style().get("fill", "none");
+      if (fill != "none") {
+        ++fills;
+        // Legacy bands are told which corner to begin in; auto-fill bands find it themselves.
+        const bool legacy = std::string(stitch_type) == "legacy_fill";
+        EXPECT_EQ(path.has("velunda:reverse"), legacy);
+        EXPECT_EQ(path.has("velunda:flip"), legacy);
+      } else if (ThreadColor(path.style().get("stroke", "")).to_hex_str() != "#00FF00") {
+        ++travels;  // running stitch between the bands of a colour
+      }
+    }
+    EXPECT_GT(fills, 6u);
+    EXPECT_GT(travels, 0u);
+
+    // Each colour is sewn in one go: hardly more jumps than the single tartan fill.
+    const StitchPlan plan = sew(group);
+    EXPECT_LE(plan.num_jumps(), fill_jumps + 4) << "tartan fill: " << fill_jumps;
+    // Colours do not come back.
+    std::set<std::string> seen;
+    for (const auto& block : plan) {
+      const std::string color = block.color->to_hex_str();
+      EXPECT_TRUE(seen.insert(color).second) << color;
+    }
+  }
+}
+
+TEST(TartanCommand, TheHiddenSourceShapeOfATartanGroupCanBeSelected) {
+  auto first = run(design(SQUARE), {"--id=p", "--palette=K/10 W/10", "--output=svg"});
+  ASSERT_TRUE(first.document);
+  const std::string group_id = first.document->get_element_by_id("p").parent().get("id", "");
+  auto again = run(first.text, {"--id=p", "--palette=R/10 W/10", "--output=svg"});
+  ASSERT_TRUE(again.document) << again.messages;
+  EXPECT_EQ(again.messages.find("select at least one element"), std::string::npos);
+  host::Element shape = again.document->get_element_by_id("p");
+  EXPECT_EQ(shape.parent().get("id", ""), group_id);
+  bool red = false;
+  for (host::Element path : paths_in(shape.parent())) red = red || path.style().get("fill", "") == "#FF0000";
+  EXPECT_TRUE(red);
+}
+
+TEST(TartanCommand, CodesKeepTheirOwnSettAndTheirPrecision) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* palette;
+    bool symmetry;
+  };
+  const Case cases[] = {
+      // A repeating code stays repeating whatever the symmetry option says.
+      {{"--palette=...K10 W4..."}, "...(#000000)5.0 (#FFFFFF)2.0...", false},
+      {{"--palette=...K10 W4...", "--symmetry=true"}, "...(#000000)5.0 (#FFFFFF)2.0...", false},
+      // A code that does not say decides nothing.
+      {{"--palette=K10 W4"}, "(#000000)/5.0 (#FFFFFF)/2.0", true},
+      {{"--palette=K10 W4", "--symmetry=false"}, "...(#000000)5.0 (#FFFFFF)2.0...", false},
+      // Register thread counts in the thread unit given, without floating-point tails.
+      {{"--palette=Threadcount:\nB24 W7\nPallet:\nB=0000FFBLUE;W=FFFFFFWHITE;\n", "--tartan_thread=0.2"},
+       "(#0000FF)/4.8 (#FFFFFF)/1.4",
+       true},
+      {{"--palette=Threadcount:\nB7 W3\nPallet:\nB=0000FFBLUE;W=FFFFFFWHITE;\nfull sett\n", "--tartan_thread=0.3"},
+       "...(#0000FF)2.1 (#FFFFFF)0.9...",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    std::vector<std::string> args{"--id=p"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto result = run(design(SQUARE), args);
+    ASSERT_TRUE(result.document) << result.messages;
+    const TartanSettings settings =
+        read_tartan_settings(result.document->get_element_by_id("p").get(VELUNDA_TARTAN, ""));
+    EXPECT_EQ(settings.palette, c.palette);
+    EXPECT_EQ(settings.symmetry, c.symmetry);
+  }
 }
 
 TEST(TartanCommand, BadInputIsExplained) {

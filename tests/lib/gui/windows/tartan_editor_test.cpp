@@ -2,9 +2,14 @@
 // the pattern's colours and follows a change of a stripe; the tartan
 // command opens it, writes the edited tartan on Apply and nothing on Cancel.
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/hyperlink.h>
+#include <wx/notebook.h>
 #include <wx/radiobox.h>
 #include <wx/scrolwin.h>
 #include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +18,7 @@
 #include <sstream>
 
 #include "extensions/tartan.hpp"
+#include "gui/presets_panel.hpp"
 #include "gui/split_simulator_window.hpp"
 #include "gui/tartan/tartan_editor_panel.hpp"
 #include "gui/warning_panel.hpp"
@@ -56,6 +62,36 @@ void click(wxWindow* parent, int id) {
   wxCommandEvent event(wxEVT_BUTTON, id);
   event.SetEventObject(button);
   button->GetEventHandler()->ProcessEvent(event);
+}
+
+// Every window of type T under root, in creation order.
+template <class T>
+std::vector<T*> find_all(wxWindow* root) {
+  std::vector<T*> found;
+  std::function<void(wxWindow*)> find = [&](wxWindow* w) {
+    for (wxWindow* child : w->GetChildren()) {
+      if (auto* typed = dynamic_cast<T*>(child)) found.push_back(typed);
+      find(child);
+    }
+  };
+  find(root);
+  return found;
+}
+
+template <class Event, class Control>
+void send(Control* control, wxEventType type, Event event) {
+  event.SetEventType(type);
+  event.SetId(control->GetId());
+  event.SetEventObject(control);
+  control->GetEventHandler()->ProcessEvent(event);
+}
+
+void select_output(wxWindow* panel, int choice) {
+  wxRadioBox* output = find_all<wxRadioBox>(panel).front();
+  output->SetSelection(choice);
+  wxCommandEvent event;
+  event.SetInt(choice);
+  send(output, wxEVT_RADIOBOX, event);
 }
 
 SplitSimulatorWindow* open_split_window() {
@@ -151,6 +187,118 @@ TEST_F(TartanEditorTest, PatternFieldsReachTheSettingsAndThePreview) {
   ASSERT_TRUE(wait_for([&] { return panel_->previews_shown > shown; }, 10000));
 }
 
+TEST_F(TartanEditorTest, CodeThreadUnitSvgSettingsPresetsAndHelp) {
+  SplitSimulatorWindow* window = open(R"({"palette":"(#FF0000)4 (#0000FF)4"})");
+  auto* notebook = find_all<wxNotebook>(panel_).front();
+
+  // Palette Code: the thread unit applies to register thread counts only.
+  notebook->SetSelection(1);
+  wxTextCtrl* code = nullptr;
+  for (auto* text : find_all<wxTextCtrl>(panel_)) {
+    if (text->IsMultiLine()) code = text;
+  }
+  ASSERT_NE(code, nullptr);
+  // After the pattern fields and the stripe widths: the thread unit, the
+  // separate elements' three fields and the fill element's four.
+  std::vector<wxSpinCtrlDouble*> spins = find_all<wxSpinCtrlDouble>(panel_);
+  ASSERT_GE(spins.size(), 13u);
+  const std::size_t first = spins.size() - 8;
+  wxSpinCtrlDouble* unit = spins[first];
+  EXPECT_DOUBLE_EQ(unit->GetValue(), 0.2);
+  EXPECT_FALSE(unit->IsEnabled());
+  code->SetValue("Threadcount:\nB24 W7\nPallet:\nB=0000FFBLUE;W=FFFFFFWHITE;\n");
+  EXPECT_TRUE(unit->IsEnabled());
+  type_width(unit, 0.3);
+  wxButton* apply_code = nullptr;
+  for (auto* button : find_all<wxButton>(panel_)) {
+    if (button->GetLabel() == "Apply Code") apply_code = button;
+  }
+  ASSERT_NE(apply_code, nullptr);
+  send(apply_code, wxEVT_BUTTON, wxCommandEvent());
+  EXPECT_EQ(panel_->model().code(), "(#0000FF)/7.2 (#FFFFFF)/2.1");
+  EXPECT_EQ(code->GetValue(), "(#0000FF)/7.2 (#FFFFFF)/2.1");
+  save_screenshot(window, "tartan_editor_code");
+
+  // Embroidery Settings: underlay and bean stitch of the element; the
+  // separate elements' settings replace them with the "SVG Elements" output.
+  notebook->SetSelection(2);
+  process_events(50);
+  wxTextCtrl* bean = nullptr;
+  for (auto* text : find_all<wxTextCtrl>(panel_)) {
+    if (!text->IsMultiLine()) bean = text;
+  }
+  ASSERT_NE(bean, nullptr);
+  wxCheckBox* underlay = nullptr;
+  for (auto* box : find_all<wxCheckBox>(panel_)) {
+    if (box->GetParent() == bean->GetParent()) underlay = box;
+  }
+  ASSERT_NE(underlay, nullptr);
+  EXPECT_TRUE(underlay->IsShownOnScreen());
+  underlay->SetValue(false);
+  send(underlay, wxEVT_CHECKBOX, wxCommandEvent());
+  EXPECT_FALSE(panel_->element_choices().fill_underlay);
+  bean->SetValue("2 1");
+  EXPECT_EQ(panel_->element_choices().bean_stitch_repeats, "2 1");
+  EXPECT_EQ(panel_->fill_params().bean_stitch_repeats, (std::vector<int>{2, 1}));
+
+  wxChoice* stitch_type = find_all<wxChoice>(panel_).front();
+  EXPECT_FALSE(stitch_type->IsShownOnScreen());
+  select_output(panel_, 1);
+  process_events(50);
+  EXPECT_TRUE(stitch_type->IsShownOnScreen());
+  EXPECT_FALSE(underlay->IsShownOnScreen());
+  stitch_type->SetSelection(0);
+  wxCommandEvent chosen;
+  chosen.SetInt(0);
+  send(stitch_type, wxEVT_CHOICE, chosen);
+  // Row spacing, warp angle, weft angle of the separate elements follow the unit field.
+  type_width(spins[first + 1], 0.8);
+  type_width(spins[first + 2], 10);
+  type_width(spins[first + 3], -80);
+  auto* repeats = find_all<wxSpinCtrl>(panel_).front();
+  repeats->SetValue(3);
+  wxSpinEvent spun;
+  spun.SetPosition(3);
+  send(repeats, wxEVT_SPINCTRL, spun);
+  const TartanSettings& settings = panel_->model().settings();
+  EXPECT_EQ(settings.output, "svg");
+  EXPECT_EQ(settings.stitch_type, "auto_fill");
+  EXPECT_DOUBLE_EQ(settings.row_spacing, 0.8);
+  EXPECT_DOUBLE_EQ(settings.angle_warp, 10);
+  EXPECT_DOUBLE_EQ(settings.angle_weft, -80);
+  EXPECT_EQ(settings.bean_stitch_repeats, 3);
+  save_screenshot(window, "tartan_editor_svg_settings");
+
+  // Presets hold the settings and give them back.
+  auto presets = find_all<PresetsPanel>(panel_);
+  ASSERT_EQ(presets.size(), 1u);
+  EXPECT_TRUE(presets.front()->IsShownOnScreen());
+  const nlohmann::json preset = panel_->get_preset_data();
+  panel_->model().apply_code("(#00FF00)3");
+  panel_->model().set_angle_warp(0);
+  panel_->apply_preset_data(preset);
+  EXPECT_EQ(panel_->model().code(), "(#0000FF)/7.2 (#FFFFFF)/2.1");
+  EXPECT_DOUBLE_EQ(panel_->model().settings().angle_warp, 10);
+  spins = find_all<wxSpinCtrlDouble>(panel_);
+  EXPECT_DOUBLE_EQ(spins[spins.size() - 6]->GetValue(), 10);
+
+  // Help links to the documentation.
+  notebook->SetSelection(3);
+  process_events(50);
+  auto links = find_all<wxHyperlinkCtrl>(panel_);
+  ASSERT_EQ(links.size(), 1u);
+  EXPECT_EQ(links.front()->GetURL(), TARTAN_HELP_URL);
+  save_screenshot(window, "tartan_editor_help");
+
+  // The settings side fits a small screen beside a share of simulator,
+  // under the title and status bars.
+  const wxSize side = panel_->GetBestSize();
+  std::printf("tartan editor settings side %d x %d, whole window at least %d x %d\n", side.x, side.y,
+              window->GetMinSize().x, window->GetMinSize().y);
+  EXPECT_LE(side.x, 700);
+  EXPECT_LE(side.y, 650);
+}
+
 TEST_F(TartanEditorTest, PatternWithoutStripesShowsNothingAndDoesNotFail) {
   SplitSimulatorWindow* window = open(R"({"palette":"(#FF0000)?4"})");
   process_events(500);
@@ -225,6 +373,35 @@ TEST_F(TartanCommandTest, ApplyWritesTheEditedTartan) {
   EXPECT_EQ(square.get("velunda:row_spacing_mm", ""), "0.25");
   EXPECT_EQ(square.get("velunda:tartan_angle", ""), "30");
   EXPECT_EQ(written->get_element_by_id("line").get(VELUNDA_TARTAN, "none"), "none");
+}
+
+TEST_F(TartanCommandTest, ApplyWritesUnderlayAndBeanStitchOfTheElement) {
+  const std::string out = run({"--id=square"}, [&] {
+    SplitSimulatorWindow* window = open_split_window();
+    ASSERT_NE(window, nullptr);
+    auto* panel = dynamic_cast<TartanEditorPanel*>(window->settings_panel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->element_choices().fill_underlay);
+    wxTextCtrl* bean = nullptr;
+    wxCheckBox* underlay = nullptr;
+    for (auto* text : find_all<wxTextCtrl>(panel)) {
+      if (!text->IsMultiLine()) bean = text;
+    }
+    ASSERT_NE(bean, nullptr);
+    for (auto* box : find_all<wxCheckBox>(panel)) {
+      if (box->GetParent() == bean->GetParent()) underlay = box;
+    }
+    ASSERT_NE(underlay, nullptr);
+    underlay->SetValue(false);
+    send(underlay, wxEVT_CHECKBOX, wxCommandEvent());
+    bean->SetValue("2");
+    click(panel, wxID_APPLY);
+  });
+  ASSERT_FALSE(out.empty());
+  auto written = host::Document::load_string(out);
+  host::Element square = written->get_element_by_id("square");
+  EXPECT_EQ(square.get("velunda:fill_underlay", ""), "False");
+  EXPECT_EQ(square.get("velunda:bean_stitch_repeats", ""), "2");
 }
 
 TEST_F(TartanCommandTest, CancelWritesNothing) {
