@@ -530,11 +530,20 @@ std::optional<Point> EmbroideryElement::next_stitch(const EmbroideryElement* nex
 void EmbroideryElement::add_cache_key_data(CacheKeyGenerator&, const std::optional<Point>&,
                                            const EmbroideryElement*) const {}
 
+namespace {
+// Part of every element's cache key. A user's stitch cache outlives the
+// program that filled it: whenever a change alters the stitches some element
+// gets (a fill, a tile, routing ...), give this a new value so that entries
+// of the older program are not taken for this one's.
+constexpr std::string_view STITCHING_GENERATION = "2026-12-18";
+}  // namespace
+
 std::string EmbroideryElement::get_cache_key(const std::optional<Point>& previous_stitch,
                                              const EmbroideryElement* next_element) const {
   const bool plain = !previous_stitch && next_element == nullptr;
   if (plain && plain_cache_key_) return *plain_cache_key_;
   CacheKeyGenerator key;
+  key.update(STITCHING_GENERATION);
   key.update(type_name());
   feed_params_and_values(key);
   // The path in stitch coordinates, node by node.
