@@ -147,8 +147,12 @@ lettering::Font* LetteringModel::font_by_marked_id(const std::string& id) const 
 }
 
 lettering::Font* LetteringModel::default_font() const {
-  const std::string last = global_settings().get<std::string>("last_font", "Velunda Small Font");
+  const std::string last = global_settings().get<std::string>("last_font", "");
   if (lettering::Font* font = font_by_marked_name(last)) return font;
+  // A last font that was removed or renamed falls back to the font that
+  // ships as the default, before the first one in the list.
+  const std::string shipped = GlobalSettings::defaults().at("last_font").get<std::string>();
+  if (lettering::Font* font = font_by_marked_name(shipped)) return font;
   return filtered_.empty() ? nullptr : filtered_.front();
 }
 

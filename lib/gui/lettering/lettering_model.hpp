@@ -62,7 +62,8 @@ class LetteringModel {
 
   lettering::Font* font_by_marked_name(const std::string& name) const;
   lettering::Font* font_by_marked_id(const std::string& id) const;
-  // The filtered font named by the user setting last_font, else the first
+  // The filtered font named by the user setting last_font, else the one
+  // named by that setting's default (a font that ships), else the first
   // filtered font; null when no font passes.
   lettering::Font* default_font() const;
 

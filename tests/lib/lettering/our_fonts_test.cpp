@@ -9,7 +9,10 @@
 #include "elements/discovery.hpp"
 #include "embroidery/embroidery.hpp"
 #include "lettering_test_support.hpp"
+#include "lettering/font_variant.hpp"
+#include "lettering/unicode.hpp"
 #include "stitch_plan/stitch_plan.hpp"
+#include "utils/settings.hpp"
 
 namespace velunda::lettering {
 namespace {
@@ -38,6 +41,63 @@ TEST(OurFonts, AtLeastSixFontsWithDescriptionLicenceAndPreview) {
     EXPECT_TRUE(font.license()) << path;
     EXPECT_TRUE(font.preview_image()) << path;
     EXPECT_NO_THROW(font.has_variants()) << path;
+  }
+}
+
+TEST(OurFonts, TheDefaultFontOfTheLetteringWindowShips) {
+  const std::string name = GlobalSettings::defaults().at("last_font").get<std::string>();
+  bool found = false;
+  for (const fs::path& path : our_fonts()) found = found || Font(path).name() == name;
+  EXPECT_TRUE(found) << name;
+}
+
+// The characters of a Unicode block that every font or some fonts must
+// have a glyph for (in every direction variant it ships).
+std::u32string block(char32_t first, char32_t last, std::u32string_view except = U"") {
+  std::u32string characters;
+  for (char32_t c = first; c <= last; ++c) {
+    if (except.find(c) == std::u32string_view::npos) characters.push_back(c);
+  }
+  return characters;
+}
+
+TEST(OurFonts, CoverEuropeanLatinLettersAndTheGreekAndCyrillicOfTheirSource) {
+  // Latin-1 without the no-break space, which is a space rather than a glyph.
+  const std::u32string latin = block(0x21, 0x7E) + block(0xA1, 0x17F) + U"ȘșȚț";
+  const std::u32string greek = block(0x386, 0x3CE, U"\u0387\u038B\u038D\u03A2");
+  // Russian, Ukrainian, Belarusian and Bulgarian.
+  const std::u32string cyrillic = block(0x410, 0x44F) + U"ЁёЄєІіЇїЎўҐґ";
+  struct Expected {
+    const char* id;
+    bool greek, cyrillic;
+  };
+  const Expected table[] = {
+      {"velunda_sans_bean", true, false},     {"velunda_sans_fill", true, true},
+      {"velunda_sans_running", true, false},  {"velunda_sans_satin", true, false},
+      {"velunda_script_running", false, false}, {"velunda_serif_fill", true, true},
+      {"velunda_serif_running", true, true},
+  };
+  ASSERT_EQ(our_fonts().size(), std::size(table));
+  for (const Expected& expected : table) {
+    Font font(fs::path(VELUNDA_SOURCE_DIR) / "fonts" / expected.id);
+    font.load_variants();
+    ASSERT_FALSE(font.variants().empty()) << expected.id;
+    const std::vector<std::string> listed = font.available_glyphs();
+    for (const auto& [arrow, variant] : font.variants()) {
+      std::string missing;
+      std::u32string wanted = latin;
+      if (expected.greek) wanted += greek;
+      if (expected.cyrillic) wanted += cyrillic;
+      for (char32_t c : wanted) {
+        const std::string name = to_utf8(c);
+        if (!variant->contains(name) || std::find(listed.begin(), listed.end(), name) == listed.end()) missing += name;
+      }
+      EXPECT_EQ(missing, "") << expected.id << " " << arrow;
+      // A font that lacks a script does not claim it.
+      const std::vector<std::string> keywords = font.keywords();
+      EXPECT_EQ(std::count(keywords.begin(), keywords.end(), "greek"), expected.greek ? 1 : 0) << expected.id;
+      EXPECT_EQ(std::count(keywords.begin(), keywords.end(), "cyrillic"), expected.cyrillic ? 1 : 0) << expected.id;
+    }
   }
 }
 

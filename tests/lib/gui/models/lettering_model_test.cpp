@@ -112,6 +112,14 @@ TEST_F(LetteringModelTest, DefaultFontIsTheLastFontElseTheFirst) {
   EXPECT_EQ(global_settings().get<std::string>("last_font", ""), "Alpha");
 }
 
+TEST_F(LetteringModelTest, LastFontThatIsGoneFallsBackToTheShippedDefaultBeforeTheFirst) {
+  const std::string shipped = GlobalSettings::defaults().at("last_font").get<std::string>();
+  LetteringModel model =
+      model_of({font("a", R"({"name": "Alpha"})"), font("s", nlohmann::json{{"name", shipped}}.dump())});
+  global_settings().set("last_font", "A Font That Was Removed");
+  EXPECT_EQ(model.default_font()->name(), shipped);
+}
+
 TEST_F(LetteringModelTest, SettingsFromBase64UserDefaultsAndMissingFonts) {
   global_settings().set("lettering_align_text", 2);
   global_settings().set("lettering_use_command_symbols", true);
