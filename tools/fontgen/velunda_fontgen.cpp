@@ -201,12 +201,42 @@ void write_font(const fs::path& folder, const FontDescription& font, const std::
 
 // ------------------------------------------------------------ Hershey fonts
 
+double distance_to_segment(const Pt& p, const Pt& a, const Pt& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Whether a straight stitch from `from` to `to` stays on the glyph's lines
+// (within about a thread's width and a half of them) all the way: then
+// the lines sewn around it hide it. Connections under 0.5 mm count as
+// hidden.
+bool hidden_by(const std::vector<Polyline>& lines, const Pt& from, const Pt& to) {
+  const double length = distance(from, to);
+  if (length < 0.5 * PIXELS_PER_MM) return true;
+  const int samples = static_cast<int>(std::ceil(length / (0.25 * PIXELS_PER_MM)));
+  for (int k = 1; k < samples; ++k) {
+    const double t = static_cast<double>(k) / samples;
+    const Pt p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+    double nearest = 1e18;
+    for (const Polyline& line : lines) {
+      for (std::size_t i = 1; i < line.size(); ++i) nearest = std::min(nearest, distance_to_segment(p, line[i - 1], line[i]));
+    }
+    if (nearest > 0.6 * PIXELS_PER_MM) return false;
+  }
+  return true;
+}
+
 // The strokes of a glyph in sewing order: each next stroke is the one whose
 // nearer end is closest to where the needle is, turned to start there;
 // strokes that continue where the last one ended are joined into one line.
+// A stroke that the needle reaches along the glyph's own lines (hidden)
+// goes before any stroke that needs a stitch over bare fabric.
 std::vector<Polyline> order_strokes(std::vector<Polyline> strokes) {
   std::vector<Polyline> ordered;
   if (strokes.empty()) return ordered;
+  const std::vector<Polyline> all = strokes;
   // Start with the stroke end nearest to the bottom left.
   std::size_t best = 0;
   bool reverse = false;
@@ -225,7 +255,10 @@ std::vector<Polyline> order_strokes(std::vector<Polyline> strokes) {
       best_score = 1e18;
       for (std::size_t i = 0; i < strokes.size(); ++i) {
         for (bool r : {false, true}) {
-          const double d = distance(needle, r ? strokes[i].back() : strokes[i].front());
+          const Pt& end = r ? strokes[i].back() : strokes[i].front();
+          double d = distance(needle, end);
+          if (d >= best_score - 1e-9) continue;
+          if (!hidden_by(all, needle, end)) d += 1e6;
           if (d < best_score - 1e-9) best_score = d, best = i, reverse = r;
         }
       }
@@ -480,17 +513,31 @@ void make_hershey_font(const fs::path& fonts, const HersheyFont& spec) {
       const std::string extra = spec.style == StrokeStyle::Bean
                                     ? " velunda:bean_stitch_repeats=\"1\" velunda:running_stitch_length_mm=\"2\""
                                     : " velunda:running_stitch_length_mm=\"1.5\"";
-      std::string d, reversed_d;
-      for (const Polyline& line : ordered) d += (d.empty() ? "" : " ") + polyline_data(line);
-      for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-        Polyline back(it->rbegin(), it->rend());
-        reversed_d += (reversed_d.empty() ? "" : " ") + polyline_data(back);
+      // Parts of a glyph whose connecting stitch would lie on bare fabric
+      // (the dot of an i, the dots of an umlaut, the two strokes of a
+      // quotation mark) are separate paths with a trim between them; a
+      // connection that runs along the glyph's own lines is hidden by them.
+      std::vector<std::vector<Polyline>> parts;
+      for (std::size_t i = 0; i < ordered.size(); ++i) {
+        if (i == 0 || !hidden_by(ordered, ordered[i - 1].back(), ordered[i].front())) parts.emplace_back();
+        parts.back().push_back(ordered[i]);
       }
       const std::string style = "fill:none;stroke:#000000;stroke-width:1px;stroke-dasharray:3, 1";
-      fwd.elements.push_back("<path id=\"" + std::string(prefix) + "\" style=\"" + style + "\"" + extra + " d=\"" + d +
-                             "\"/>");
-      bwd.elements.push_back("<path id=\"" + std::string(prefix) + "-r\" style=\"" + style + "\"" + extra + " d=\"" +
-                             reversed_d + "\"/>");
+      auto element = [&](const std::string& id, const std::vector<Polyline>& lines, bool trim) {
+        std::string d;
+        for (const Polyline& line : lines) d += (d.empty() ? "" : " ") + polyline_data(line);
+        return "<path id=\"" + id + "\" style=\"" + style + "\"" + extra +
+               (trim ? " velunda:trim_after=\"true\"" : "") + " d=\"" + d + "\"/>";
+      };
+      for (std::size_t k = 0; k < parts.size(); ++k) {
+        const std::string suffix = k == 0 ? "" : "-" + std::to_string(k);
+        fwd.elements.push_back(element(std::string(prefix) + suffix, parts[k], k + 1 < parts.size()));
+        std::vector<Polyline> back;
+        for (auto it = parts[parts.size() - 1 - k].rbegin(); it != parts[parts.size() - 1 - k].rend(); ++it) {
+          back.emplace_back(it->rbegin(), it->rend());
+        }
+        bwd.elements.push_back(element(std::string(prefix) + "-r" + suffix, back, k + 1 < parts.size()));
+      }
     }
     forward.push_back(std::move(fwd));
     backward.push_back(std::move(bwd));

@@ -24,6 +24,7 @@ struct FontFilters {
   double size_mm = 0;  // 0: no size filter
   bool glyphs = false;
   std::string category;  // category id; empty: no category filter
+  std::string language;  // language id of coverage_languages(); empty: no language filter
 };
 
 // Whether `font` passes every active filter for `text`.
@@ -43,6 +44,14 @@ struct FontSizeLine {
   std::string height_range;  // " (6.00mm - 30.00mm)"
 };
 FontSizeLine font_size_line(const lettering::Font& font);
+
+// The languages a font sews, for the line under its description:
+// "Sews: English, German, ..." (or a note that it covers none of them).
+std::string font_coverage_line(const lettering::Font& font);
+
+// The warning for text too small for an installed font's style at
+// `scale_percent`; absent for embroidery fonts and text that sews well.
+std::optional<std::string> font_size_warning(const lettering::Font& font, int scale_percent);
 
 // The scale limits of a font in whole percent (min, max).
 std::pair<int, int> scale_limits(const lettering::Font& font);
