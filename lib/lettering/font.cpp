@@ -171,7 +171,7 @@ Font::Font(const InstalledFont& font, OutlineStyle style) : path_(font.file), in
   metadata_["keywords"] = keywords;
   metadata_["size"] = INSTALLED_FONT_SIZE_MM;
   metadata_["min_scale"] = 0.3;
-  metadata_["max_scale"] = 10.0;
+  metadata_["max_scale"] = 8.0;
   metadata_["reversible"] = false;
   metadata_["auto_satin"] = false;
   metadata_["default_glyph"] = " ";

@@ -56,6 +56,7 @@ std::vector<std::string> covered_languages(const Font& font) {
   std::function<bool(char32_t)> has;
   std::shared_ptr<OutlineSource> source;
   std::set<std::string> glyphs;
+  const std::string letter_case = font.letter_case();
   if (font.is_installed()) {
     try {
       source = font.outline_source();
@@ -66,7 +67,6 @@ std::vector<std::string> covered_languages(const Font& font) {
   } else {
     const std::vector<std::string> listed = font.available_glyphs();
     glyphs.insert(listed.begin(), listed.end());
-    const std::string letter_case = font.letter_case();
     has = [&](char32_t c) {
       std::string text = to_utf8(c);
       if (letter_case == "upper") text = to_upper(text);

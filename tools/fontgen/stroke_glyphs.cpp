@@ -537,6 +537,15 @@ void add_special_letters(StrokeSet& set, double mark_scale) {
 
 }  // namespace
 
+bool is_own_normal_form(char32_t character) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFKCInstance(status);
+  if (U_FAILURE(status) || normalizer == nullptr) return true;
+  icu::UnicodeString text;
+  text.append(static_cast<UChar32>(character));
+  return normalizer->isNormalized(text, status) && U_SUCCESS(status);
+}
+
 std::vector<StrokeGlyph> read_jhf(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw std::runtime_error("cannot read " + path + " (install hershey-fonts-data)");

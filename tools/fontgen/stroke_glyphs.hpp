@@ -42,4 +42,9 @@ void add_script(StrokeSet& set, const std::vector<StrokeGlyph>& source, const st
 // keep them legible). Glyphs already in the set are kept.
 void add_composed_letters(StrokeSet& set, double mark_scale);
 
+// Whether `character` is its own compatibility normal form. Glyph names are
+// normalised that way when a font is read, so a glyph for ª would replace
+// the one for a: such characters get no glyph of their own.
+bool is_own_normal_form(char32_t character);
+
 }  // namespace velunda::fontgen

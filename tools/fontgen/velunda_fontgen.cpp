@@ -154,8 +154,11 @@ std::string glyph_file(const std::vector<GlyphDrawing>& glyphs, double height) {
   return svg.str();
 }
 
-void write_font(const fs::path& folder, const FontDescription& font, const std::vector<GlyphDrawing>& forward,
-                const std::vector<GlyphDrawing>& backward, double file_height) {
+void write_font(const fs::path& folder, const FontDescription& font, std::vector<GlyphDrawing> forward,
+                std::vector<GlyphDrawing> backward, double file_height) {
+  const auto not_own_form = [](const GlyphDrawing& g) { return !fontgen::is_own_normal_form(g.character); };
+  std::erase_if(forward, not_own_form);
+  std::erase_if(backward, not_own_form);
   fs::create_directories(folder);
   write_file(folder / "→.svg", glyph_file(forward, file_height));
   if (!backward.empty()) write_file(folder / "←.svg", glyph_file(backward, file_height));

@@ -61,12 +61,12 @@ TEST(InstalledFonts, ShapingKernsJoinsArabicRunsRightToLeftAndPlacesMarks) {
   ASSERT_EQ(shalom.glyphs.size(), 2u);
   EXPECT_EQ(shalom.glyphs.back().glyph, source.shape(U"ש").glyphs.front().glyph);
 
-  // A combining acute sits over its e, not after it.
-  const auto e_acute = source.shape(U"e\u0301");
+  // A combining acute sits over its letter, not after it.
+  const auto e_acute = source.shape(U"q\u0301");  // no precomposed q with acute
   ASSERT_EQ(e_acute.glyphs.size(), 2u);
   const double e_right = e_acute.glyphs[0].x + e_acute.glyphs[0].glyph->width;
   EXPECT_LT(e_acute.glyphs[1].x, e_right);
-  EXPECT_NEAR(e_acute.advance, source.shape(U"e").advance, 1e-6);
+  EXPECT_NEAR(e_acute.advance, source.shape(U"q").advance, 1e-6);
 }
 
 TEST(InstalledFonts, EachStyleSewsTheGlyphItPromises) {
