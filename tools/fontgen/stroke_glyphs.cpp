@@ -522,6 +522,13 @@ void add_special_letters(StrokeSet& set, double mark_scale) {
         return with(base, {{{b.max_x, b.min_y + 0.5}, {b.max_x, b.min_y - (base == U'Г' ? 3.5 : 2.5)}}});
       });
     }
+    put(U'э', U"с", [&] {
+      StrokeGlyph e = mirrored(set.at(U'с'));
+      const Box b = box_of(e.strokes);
+      const double middle = (b.min_y + b.max_y) / 2;
+      e.strokes.push_back({{b.min_x + (b.max_x - b.min_x) * 0.35, middle}, {b.max_x, middle}});
+      return e;
+    });
     put(0x404, U"Э", [&] { return mirrored(set.at(U'Э')); });
     put(0x454, U"э", [&] { return mirrored(set.at(U'э')); });
   }

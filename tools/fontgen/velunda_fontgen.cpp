@@ -374,8 +374,9 @@ const ScriptTable GREEK_SIMPLEX = {"greeks.jhf", "ABCDEFGHIJKLMNOPQRSTUVWXabcdef
 const ScriptTable GREEK_TIMES = {"timesg.jhf", "ABCDEFGHIKLMNOPQRSTUWXYZabcdefghiklmnopqrstuwxyz",
                                  U"ΑΒΧΔΕΦΓΗΙΚΛΜΝΟΠΘΡΣΤΥΩΞΨΖαβχδεφγηικλμνοπθρστυωξψζ"};
 // cyrillic.jhf (complex, drawn like timesr).
-const ScriptTable CYRILLIC_COMPLEX = {"cyrillic.jhf", "ABVGD[HZIKLMNOPRSTYFX`JQW]$_CU^abvgd{hziklmnoprstyfx%jqw|&~cu}e",
-                                      U"АБВГДЕЖЗИКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзиклмнопрстуфхцчшщъыьэюяй"};
+// Its small э is drawn as a capital: the generator builds one from с.
+const ScriptTable CYRILLIC_COMPLEX = {"cyrillic.jhf", "ABVGD[HZIKLMNOPRSTYFX`JQW]$_CU^abvgd{hziklmnoprstyfx%jqw|&~u}e",
+                                      U"АБВГДЕЖЗИКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзиклмнопрстуфхцчшщъыьюяй"};
 
 struct HersheyFont {
   FontDescription description;
