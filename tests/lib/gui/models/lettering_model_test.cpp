@@ -147,6 +147,12 @@ TEST_F(LetteringModelTest, LanguageFilterKeepsFontsThatSewTheWholeAlphabetAndIns
   EXPECT_EQ(names(model.update_filter(filters)), (std::vector<std::string>{"Ru", "DejaVu Sans Book (fill)"}));
   filters.language = "ar";
   EXPECT_EQ(names(model.update_filter(filters)), (std::vector<std::string>{"DejaVu Sans Book (fill)"}));
+  // Installed fonts sew capitals from 3 mm to 80 mm high.
+  filters = FontFilters{};
+  filters.size_mm = 99;
+  EXPECT_EQ(names(model.update_filter(filters)), std::vector<std::string>{});
+  filters.size_mm = 80;
+  EXPECT_EQ(names(model.update_filter(filters)), (std::vector<std::string>{"DejaVu Sans Book (fill)"}));
   EXPECT_EQ(font_coverage_line(*model.filtered_fonts().front()).rfind("Sews: English", 0), 0u);
 }
 
