@@ -20,6 +20,7 @@ PACKAGES=(
   inkscape xvfb xauth xdotool
   aglfn hershey-fonts-data
   libfreetype-dev fonts-dejavu-core
+  libharfbuzz-dev libfontconfig-dev fonts-wqy-microhei
   imagemagick
   clang libclang-rt-14-dev
   time

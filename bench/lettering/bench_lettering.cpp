@@ -1,6 +1,8 @@
 // Lettering: laying out and stitching a 40-character line in one of our
 // fill fonts and in one of our running stitch fonts (layout, element
-// discovery, stitching without the stitch cache, plan assembly), and
+// discovery, stitching without the stitch cache, plan assembly), a
+// 20-character line in an installed outline font sewn as fill, on its
+// first use (font file opened, glyphs converted) and on later previews, and
 // batch lettering of 100 names into DST files (the whole command, archive
 // included). The fonts are the ones under fonts/ of this checkout.
 #include <benchmark/benchmark.h>
@@ -25,6 +27,52 @@ using velunda::lettering::Font;
 constexpr const char* LINE = "Embroidered lettering for 40 characters!";  // 40 characters
 
 fs::path font_dir(const char* id) { return fs::path(VELUNDA_SOURCE_DIR) / "fonts" / id; }
+
+std::size_t stitch_text(Font& font, const char* text) {
+  auto document = velunda::host::Document::create();
+  velunda::register_velunda_namespace();
+  velunda::host::Element group = document->root().add_child("svg:g");
+  font.render_text(text, group);
+  velunda::ElementList elements = velunda::nodes_to_elements(velunda::iterate_nodes(document->root()));
+  std::vector<velunda::StitchGroup> groups;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const velunda::StitchGroup* last = groups.empty() ? nullptr : &groups.back();
+    const velunda::EmbroideryElement* next = i + 1 < elements.size() ? elements[i + 1].get() : nullptr;
+    for (velunda::StitchGroup& g : elements[i]->to_stitch_groups(last, next)) groups.push_back(std::move(g));
+  }
+  return velunda::stitch_groups_to_stitch_plan(groups, 3.0, 0.1).num_stitches();
+}
+
+constexpr const char* LINE_20 = "Velunda lettering 20";  // 20 characters
+
+const velunda::lettering::InstalledFont& dejavu_sans_bold() {
+  for (const auto& font : velunda::lettering::installed_fonts()) {
+    if (font.family == "DejaVu Sans" && font.style == "Bold") return font;
+  }
+  throw std::runtime_error("DejaVu Sans Bold is not installed");
+}
+
+void BM_InstalledFontFirstUse20(benchmark::State& state) {
+  std::size_t stitches = 0;
+  for (auto _ : state) {
+    velunda::lettering::forget_outline_sources();
+    Font font(dejavu_sans_bold(), velunda::lettering::OutlineStyle::Fill);
+    stitches = stitch_text(font, LINE_20);
+    benchmark::DoNotOptimize(stitches);
+  }
+  state.counters["stitches"] = static_cast<double>(stitches);
+}
+
+void BM_InstalledFontPreview20(benchmark::State& state) {
+  Font font(dejavu_sans_bold(), velunda::lettering::OutlineStyle::Fill);
+  stitch_text(font, LINE_20);  // converted once, as in a dialog already open
+  std::size_t stitches = 0;
+  for (auto _ : state) {
+    stitches = stitch_text(font, LINE_20);
+    benchmark::DoNotOptimize(stitches);
+  }
+  state.counters["stitches"] = static_cast<double>(stitches);
+}
 
 void stitch_line(benchmark::State& state, const char* font_id) {
   Font font(font_dir(font_id));
@@ -79,6 +127,8 @@ void BM_BatchLettering100Names(benchmark::State& state) {
 
 BENCHMARK(BM_FillFontLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunningFontLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstalledFontFirstUse20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstalledFontPreview20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchLettering100Names)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

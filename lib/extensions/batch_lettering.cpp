@@ -186,6 +186,11 @@ void BatchLettering::effect() {
   double percent = static_cast<double>(options.integer("scale"));
   percent = std::clamp(percent, std::min(min_percent, max_percent), std::max(min_percent, max_percent));
   const double scale = percent / 100.0;
+  if (font->is_installed()) {
+    if (const auto warning = lettering::small_text_warning(*font->outline_source(), scale)) {
+      std::cerr << *warning << "\n";
+    }
+  }
   lettering::RenderOptions render;
   render.back_and_forth = true;
   render.color_sort = option_index(options.string("color-sort"), {"off", "all", "line", "word"});

@@ -43,7 +43,9 @@ void Lettering::effect() {
         return new gui::SplitSimulatorWindow(
             nullptr, _("Velunda Lettering"),
             [&](wxWindow* parent, gui::SimulatorPanel* simulator) -> wxWindow* {
-              return new gui::LetteringPanel(parent, simulator, setup, lettering::get_font_list(false));
+              auto fonts = lettering::get_font_list(false);
+              for (auto& installed : lettering::get_installed_font_list()) fonts.push_back(std::move(installed));
+              return new gui::LetteringPanel(parent, simulator, setup, std::move(fonts));
             },
             1.0, background);
       },

@@ -160,16 +160,42 @@ Font::Font(fs::path path, bool show_font_path_warnings) : path_(std::move(path))
   }
 }
 
+Font::Font(const InstalledFont& font, OutlineStyle style) : path_(font.file), installed_(font), style_(style) {
+  metadata_["name"] = installed_font_name(font, style);
+  metadata_["description"] =
+      format_text(_("The installed font %s, turned into embroidery as %s."), {font.family + " " + font.style,
+                                                                               outline_style_label(style)});
+  std::vector<std::string> keywords;
+  if (style == OutlineStyle::Running) keywords.push_back("running_stitch");
+  keywords.insert(keywords.end(), font.scripts.begin(), font.scripts.end());
+  metadata_["keywords"] = keywords;
+  metadata_["size"] = INSTALLED_FONT_SIZE_MM;
+  metadata_["min_scale"] = 0.3;
+  metadata_["max_scale"] = 8.0;
+  metadata_["reversible"] = false;
+  metadata_["auto_satin"] = false;
+  metadata_["default_glyph"] = " ";
+}
+
+std::shared_ptr<OutlineSource> Font::outline_source() const {
+  if (!installed_) throw FontError(format_text(_("The font '%s' has no variants."), {name()}));
+  return lettering::outline_source(*installed_, style_);
+}
+
 std::optional<fs::path> Font::preview_image() const {
+  if (installed_) return std::nullopt;
   std::error_code error;
   const fs::path preview = path_ / "preview.png";
   if (fs::is_regular_file(preview, error)) return preview;
   return std::nullopt;
 }
 
-std::string Font::id() const { return path_.filename().string(); }
+std::string Font::id() const {
+  return installed_ ? installed_font_id(*installed_, style_) : path_.filename().string();
+}
 
 bool Font::is_custom_font() const {
+  if (installed_) return false;
   const std::string custom = get_custom_font_dir();
   return !custom.empty() && path_.string().find(custom) != std::string::npos;
 }
@@ -270,6 +296,7 @@ double Font::kerning(std::string_view previous, std::string_view current) const 
 }
 
 std::vector<std::string> Font::has_variants() const {
+  if (installed_) return {std::string(LEFT_TO_RIGHT)};
   std::vector<std::string> out;
   for (std::string_view variant : VARIANT_TYPES) {
     if (!FontVariant::variant_files(path_, variant).empty()) out.emplace_back(variant);
@@ -286,7 +313,7 @@ std::string Font::default_variant() const {
 }
 
 void Font::load_variants() {
-  if (!variants_.empty()) return;
+  if (!variants_.empty() || installed_) return;
   for (std::string_view variant : VARIANT_TYPES) {
     try {
       variants_.emplace(std::string(variant), std::make_unique<FontVariant>(path_, std::string(variant), default_glyph()));
@@ -353,14 +380,44 @@ std::unique_ptr<Font> find_font(Match match) {
 
 }  // namespace
 
+std::vector<std::unique_ptr<Font>> get_installed_font_list() {
+  std::vector<std::unique_ptr<Font>> fonts;
+  for (const InstalledFont& installed : installed_fonts()) {
+    for (OutlineStyle style : {OutlineStyle::Fill, OutlineStyle::Running}) {
+      fonts.push_back(std::make_unique<Font>(installed, style));
+    }
+  }
+  std::sort(fonts.begin(), fonts.end(), [](const auto& a, const auto& b) { return a->name() < b->name(); });
+  return fonts;
+}
+
+namespace {
+
+template <class Match>
+std::unique_ptr<Font> find_installed_font(Match match) {
+  for (const InstalledFont& installed : installed_fonts()) {
+    for (OutlineStyle style : {OutlineStyle::Fill, OutlineStyle::Running}) {
+      auto font = std::make_unique<Font>(installed, style);
+      if (match(*font)) return font;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<Font> get_font_by_id(std::string_view font_id) {
   if (font_id.empty()) return nullptr;
-  return find_font([&](const Font& f) { return f.id() == font_id || f.marked_custom_font_id() == font_id; });
+  const auto match = [&](const Font& f) { return f.id() == font_id || f.marked_custom_font_id() == font_id; };
+  if (font_id.rfind(INSTALLED_FONT_ID_PREFIX, 0) == 0) return find_installed_font(match);
+  return find_font(match);
 }
 
 std::unique_ptr<Font> get_font_by_name(std::string_view font_name) {
   if (font_name.empty()) return nullptr;
-  return find_font([&](const Font& f) { return f.name() == font_name || f.marked_custom_font_name() == font_name; });
+  const auto match = [&](const Font& f) { return f.name() == font_name || f.marked_custom_font_name() == font_name; };
+  if (auto font = find_font(match)) return font;
+  return find_installed_font(match);
 }
 
 }  // namespace velunda::lettering

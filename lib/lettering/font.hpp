@@ -17,6 +17,7 @@
 #include "exceptions.hpp"
 #include "host/element.hpp"
 #include "lettering/font_variant.hpp"
+#include "lettering/outline_font.hpp"
 
 namespace velunda::lettering {
 
@@ -56,6 +57,10 @@ class Font {
   // first rendering. With `show_font_path_warnings`, a missing or broken
   // font.json is explained on the error stream.
   explicit Font(std::filesystem::path path, bool show_font_path_warnings = true);
+  // An installed outline font sewn in `style`: its font.json keys are made
+  // up from the face (size INSTALLED_FONT_SIZE_MM, not reversible, no
+  // automatic satin routing) and its text is shaped, not looked up.
+  Font(const InstalledFont& font, OutlineStyle style);
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 
@@ -64,8 +69,13 @@ class Font {
   const std::optional<std::string>& license() const { return license_; }
   std::optional<std::filesystem::path> preview_image() const;
 
-  // The folder name.
+  // The folder name; for an installed font installed_font_id().
   std::string id() const;
+  // Whether this is an installed outline font, and its converter (made on
+  // first use; FontError when the file cannot be read).
+  bool is_installed() const { return installed_.has_value(); }
+  const std::optional<InstalledFont>& installed() const { return installed_; }
+  std::shared_ptr<OutlineSource> outline_source() const;
   bool is_custom_font() const;
   std::string marked_custom_font_id() const;
   std::string marked_custom_font_name() const;
@@ -119,11 +129,17 @@ class Font {
   std::optional<std::string> license_;
   std::unordered_map<std::string, double> kerning_pairs_;
   std::map<std::string, std::unique_ptr<FontVariant>> variants_;
+  std::optional<InstalledFont> installed_;
+  OutlineStyle style_ = OutlineStyle::Fill;
 };
 
 // Every font of every font folder, in the order found; fonts whose marked
 // name or id is empty are left out.
 std::vector<std::unique_ptr<Font>> get_font_list(bool show_font_path_warnings = true);
+// Every installed outline font in each style, sorted by name; listed apart
+// from the embroidery fonts.
+std::vector<std::unique_ptr<Font>> get_installed_font_list();
+// By id or name, embroidery fonts first, then installed fonts.
 std::unique_ptr<Font> get_font_by_id(std::string_view font_id);
 std::unique_ptr<Font> get_font_by_name(std::string_view font_name);
 

@@ -53,18 +53,29 @@ class TextRenderer {
       : font_(font), destination_(destination), options_(options), random_(std::random_device{}()) {
     rtl_ = font.text_direction() == "rtl";
     word_spacing_ = font.word_spacing();
+    leading_ = font.leading();
     letter_case_ = font.letter_case();
     default_glyph_ = font.default_glyph();
   }
 
   void render(const std::string& text) {
-    font_.load_variants();
-    const std::string variant = options_.variant.value_or(font_.default_variant());
-    const FontVariant& even = font_.get_variant(variant);
-    const FontVariant* odd = &even;
-    const bool back_and_forth = options_.back_and_forth && font_.reversible();
-    if (back_and_forth) {
-      if (const auto reverse = reversed_variant(variant)) odd = &font_.get_variant(*reverse);
+    const FontVariant* even = nullptr;
+    const FontVariant* odd = nullptr;
+    std::string variant(LEFT_TO_RIGHT);
+    bool back_and_forth = false;
+    if (font_.is_installed()) {
+      outline_ = font_.outline_source();
+      word_spacing_ = outline_->word_spacing();
+      leading_ = outline_->leading();
+    } else {
+      font_.load_variants();
+      variant = options_.variant.value_or(font_.default_variant());
+      even = &font_.get_variant(variant);
+      odd = even;
+      back_and_forth = options_.back_and_forth && font_.reversible();
+      if (back_and_forth) {
+        if (const auto reverse = reversed_variant(variant)) odd = &font_.get_variant(*reverse);
+      }
     }
     const std::vector<std::u32string> lines = split(to_u32(text), U'\n');
     line_count_ = lines.size();
@@ -72,8 +83,13 @@ class TextRenderer {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       std::u32string line = strip(lines[i]);
       if (rtl_) line = reversed(std::move(line));
-      const FontVariant& glyph_set = (back_and_forth && i % 2 == 1) ? *odd : even;
-      host::Element line_group = layout_line(glyph_set, line, i);
+      host::Element line_group;
+      if (outline_) {
+        line_group = layout_shaped_line(strip(lines[i]), i);
+      } else {
+        const FontVariant& glyph_set = (back_and_forth && i % 2 == 1) ? *odd : *even;
+        line_group = layout_line(glyph_set, line, i);
+      }
       const bool odd_line = back_and_forth && i % 2 == 1;
       // The requested variant decides: "→" text sews its odd lines backwards
       // (with the "←" glyphs), "←" text every other line.
@@ -85,7 +101,7 @@ class TextRenderer {
         for (host::Element word : marked_children(line_group, "word")) reverse_children(word);
       }
       pen_x_ = 0;
-      pen_y_ += font_.leading();
+      pen_y_ += leading_;
 
       host::BoundingBox box;
       try {
@@ -165,6 +181,33 @@ class TextRenderer {
         previous = glyphs[j];
       }
       pen_x_ += word_spacing_;
+    }
+    return line_group;
+  }
+
+  // A line of an installed font: every word shaped as a whole (kerning,
+  // ligatures, contextual forms and marks come from the font); the words of
+  // a right-to-left line run from right to left.
+  host::Element layout_shaped_line(const std::u32string& line, std::size_t n) {
+    host::Element line_group = destination_.add_child("svg:g");
+    line_group.set_label(to_utf8(line));
+    line_group.set(LETTER_GROUP, "line");
+    std::vector<std::u32string> words = split(line, U' ');
+    std::vector<std::size_t> order(words.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    if (is_right_to_left(line)) std::reverse(order.begin(), order.end());
+    for (std::size_t i : order) {
+      host::Element word_group = line_group.add_child("svg:g");
+      word_group.set_label(to_utf8(words[i]));
+      word_group.set(LETTER_GROUP, "word");
+      const OutlineSource::ShapedWord shaped = outline_->shape(words[i]);
+      for (std::size_t j = 0; j < shaped.glyphs.size(); ++j) {
+        const OutlineSource::PlacedGlyph& placed = shaped.glyphs[j];
+        lettering::place_glyph(word_group, *placed.glyph, pen_x_ + placed.x, pen_y_ + placed.y,
+                               std::to_string(n) + "-" + std::to_string(i) + "-" + std::to_string(j),
+                               [this] { return random_suffix(); });
+      }
+      pen_x_ += shaped.advance + word_spacing_;
     }
     return line_group;
   }
@@ -298,6 +341,8 @@ class TextRenderer {
   RenderOptions options_;
   std::mt19937 random_;
   bool rtl_ = false;
+  std::shared_ptr<OutlineSource> outline_;
+  double leading_ = 0;
   double word_spacing_ = 20;
   std::string letter_case_;
   std::string default_glyph_;

@@ -37,7 +37,9 @@ nlohmann::json GlobalSettings::defaults() {
   d["display_crosshair"] = true;
   d["last_applied_palette"] = "";
   d["stitch_layer_editor_sash_position"] = -200;
-  d["last_font"] = "Velunda Small Font";
+  // The font the lettering window opens with: one that ships, and one that
+  // sews every script our fonts cover.
+  d["last_font"] = "Velunda Sans Fill";
   d["lettering_align_text"] = 0;
   d["lettering_trim_option"] = 0;
   d["lettering_use_command_symbols"] = false;

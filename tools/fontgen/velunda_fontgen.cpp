@@ -26,19 +26,22 @@
 #include <string>
 #include <vector>
 
+#include "stroke_glyphs.hpp"
+
 namespace fs = std::filesystem;
 using ordered_json = nlohmann::ordered_json;
 
+namespace velunda {
 namespace {
 
 constexpr double PIXELS_PER_MM = 3.7795275590551185;
 const fs::path HERSHEY_DIR = "/usr/share/hershey-fonts";
 const fs::path DEJAVU_DIR = "/usr/share/fonts/truetype/dejavu";
 
-struct Pt {
-  double x = 0, y = 0;
-};
-using Polyline = std::vector<Pt>;
+using fontgen::Polyline;
+using fontgen::Pt;
+using fontgen::StrokeGlyph;
+using fontgen::StrokeSet;
 
 std::string num(double v) {
   if (std::fabs(v) < 5e-4) v = 0;
@@ -151,8 +154,11 @@ std::string glyph_file(const std::vector<GlyphDrawing>& glyphs, double height) {
   return svg.str();
 }
 
-void write_font(const fs::path& folder, const FontDescription& font, const std::vector<GlyphDrawing>& forward,
-                const std::vector<GlyphDrawing>& backward, double file_height) {
+void write_font(const fs::path& folder, const FontDescription& font, std::vector<GlyphDrawing> forward,
+                std::vector<GlyphDrawing> backward, double file_height) {
+  const auto not_own_form = [](const GlyphDrawing& g) { return !fontgen::is_own_normal_form(g.character); };
+  std::erase_if(forward, not_own_form);
+  std::erase_if(backward, not_own_form);
   fs::create_directories(folder);
   write_file(folder / "→.svg", glyph_file(forward, file_height));
   if (!backward.empty()) write_file(folder / "←.svg", glyph_file(backward, file_height));
@@ -198,49 +204,42 @@ void write_font(const fs::path& folder, const FontDescription& font, const std::
 
 // ------------------------------------------------------------ Hershey fonts
 
-struct HersheyGlyph {
-  int left = 0, right = 0;
-  std::vector<std::vector<std::pair<int, int>>> strokes;
-};
+double distance_to_segment(const Pt& p, const Pt& a, const Pt& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double length2 = dx * dx + dy * dy;
+  const double t = length2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length2, 0.0, 1.0) : 0.0;
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
 
-// The glyphs of a .jhf file; in the ASCII files of hershey-fonts-data glyph
-// i is the character 32 + i.
-std::vector<HersheyGlyph> read_hershey(const fs::path& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot read " + path.string() + " (install hershey-fonts-data)");
-  std::vector<HersheyGlyph> glyphs;
-  std::string line, pending;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    pending += line;
-    if (pending.size() < 8) continue;
-    const int count = std::stoi(pending.substr(5, 3));
-    if (static_cast<int>(pending.size()) < 8 + 2 * count) continue;  // continued on the next line
-    HersheyGlyph glyph;
-    glyph.left = pending[8] - 'R';
-    glyph.right = pending[9] - 'R';
-    glyph.strokes.emplace_back();
-    for (int i = 1; i < count; ++i) {
-      const char a = pending[8 + 2 * i], b = pending[9 + 2 * i];
-      if (a == ' ' && b == 'R') {
-        glyph.strokes.emplace_back();
-      } else {
-        glyph.strokes.back().emplace_back(a - 'R', b - 'R');
-      }
+// Whether a straight stitch from `from` to `to` stays on the glyph's lines
+// (within about a thread's width and a half of them) all the way: then
+// the lines sewn around it hide it. Connections under 0.5 mm count as
+// hidden.
+bool hidden_by(const std::vector<Polyline>& lines, const Pt& from, const Pt& to) {
+  const double length = distance(from, to);
+  if (length < 0.5 * PIXELS_PER_MM) return true;
+  const int samples = static_cast<int>(std::ceil(length / (0.25 * PIXELS_PER_MM)));
+  for (int k = 1; k < samples; ++k) {
+    const double t = static_cast<double>(k) / samples;
+    const Pt p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+    double nearest = 1e18;
+    for (const Polyline& line : lines) {
+      for (std::size_t i = 1; i < line.size(); ++i) nearest = std::min(nearest, distance_to_segment(p, line[i - 1], line[i]));
     }
-    std::erase_if(glyph.strokes, [](const auto& s) { return s.size() < 2; });
-    glyphs.push_back(std::move(glyph));
-    pending.clear();
+    if (nearest > 0.6 * PIXELS_PER_MM) return false;
   }
-  return glyphs;
+  return true;
 }
 
 // The strokes of a glyph in sewing order: each next stroke is the one whose
 // nearer end is closest to where the needle is, turned to start there;
 // strokes that continue where the last one ended are joined into one line.
+// A stroke that the needle reaches along the glyph's own lines (hidden)
+// goes before any stroke that needs a stitch over bare fabric.
 std::vector<Polyline> order_strokes(std::vector<Polyline> strokes) {
   std::vector<Polyline> ordered;
   if (strokes.empty()) return ordered;
+  const std::vector<Polyline> all = strokes;
   // Start with the stroke end nearest to the bottom left.
   std::size_t best = 0;
   bool reverse = false;
@@ -259,7 +258,10 @@ std::vector<Polyline> order_strokes(std::vector<Polyline> strokes) {
       best_score = 1e18;
       for (std::size_t i = 0; i < strokes.size(); ++i) {
         for (bool r : {false, true}) {
-          const double d = distance(needle, r ? strokes[i].back() : strokes[i].front());
+          const Pt& end = r ? strokes[i].back() : strokes[i].front();
+          double d = distance(needle, end);
+          if (d >= best_score - 1e-9) continue;
+          if (!hidden_by(all, needle, end)) d += 1e6;
           if (d < best_score - 1e-9) best_score = d, best = i, reverse = r;
         }
       }
@@ -357,10 +359,30 @@ std::string satin_column(const Polyline& centre, double width, const std::string
          d + "\"/>";
 }
 
+// Where the Greek and Cyrillic letters sit in the ASCII layout of the .jhf
+// files of hershey-fonts-data.
+struct ScriptTable {
+  std::string file;
+  std::string positions;
+  std::u32string letters;
+};
+
+// greeks.jhf (simplex, the companion of futural) and greek.jhf.
+const ScriptTable GREEK_SIMPLEX = {"greeks.jhf", "ABCDEFGHIJKLMNOPQRSTUVWXabcdefghijklmnopqrstuvwx",
+                                   U"ΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩαβγδεζηθικλμνξοπρστυφχψω"};
+// timesg.jhf (the companion of timesr) in its phonetic layout.
+const ScriptTable GREEK_TIMES = {"timesg.jhf", "ABCDEFGHIKLMNOPQRSTUWXYZabcdefghiklmnopqrstuwxyz",
+                                 U"ΑΒΧΔΕΦΓΗΙΚΛΜΝΟΠΘΡΣΤΥΩΞΨΖαβχδεφγηικλμνοπθρστυωξψζ"};
+// cyrillic.jhf (complex, drawn like timesr).
+// Its small э is drawn as a capital: the generator builds one from с.
+const ScriptTable CYRILLIC_COMPLEX = {"cyrillic.jhf", "ABVGD[HZIKLMNOPRSTYFX`JQW]$_CU^abvgd{hziklmnoprstyfx%jqw|&~u}e",
+                                      U"АБВГДЕЖЗИКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзиклмнопрстуфхцчшщъыьюяй"};
+
 struct HersheyFont {
   FontDescription description;
   std::string file;
   StrokeStyle style;
+  std::vector<ScriptTable> scripts;  // further scripts from companion files
 };
 
 // Kerning of a single-stroke font from the shapes themselves: for each pair
@@ -370,19 +392,19 @@ struct HersheyFont {
 // and the pair is moved closer by half of what its gap exceeds 1.3 times
 // the spacing of "HH" (at most that spacing). Only kerns of at least half a
 // unit are kept.
-std::map<std::string, double> profile_kerning(const std::vector<HersheyGlyph>& glyphs, double unit) {
+std::map<std::string, double> profile_kerning(const StrokeSet& glyphs, double unit) {
   constexpr int LOW = -20, HIGH = 20, ROWS = HIGH - LOW + 1;
   struct Profile {
     std::vector<double> left = std::vector<double>(ROWS, 1e9), right = std::vector<double>(ROWS, -1e9);
     double advance = 0;
   };
-  auto profile_of = [&](const HersheyGlyph& glyph) {
+  auto profile_of = [&](const StrokeGlyph& glyph) {
     Profile p;
-    p.advance = glyph.right - glyph.left;
-    for (const auto& stroke : glyph.strokes) {
+    p.advance = glyph.advance;
+    for (const Polyline& stroke : glyph.strokes) {
       for (std::size_t k = 1; k < stroke.size(); ++k) {
-        const double x0 = stroke[k - 1].first - glyph.left, y0 = stroke[k - 1].second;
-        const double x1 = stroke[k].first - glyph.left, y1 = stroke[k].second;
+        const double x0 = stroke[k - 1].x, y0 = stroke[k - 1].y;
+        const double x1 = stroke[k].x, y1 = stroke[k].y;
         for (int step = 0; step <= 16; ++step) {
           const double t = step / 16.0;
           const double x = x0 + (x1 - x0) * t, y = y0 + (y1 - y0) * t;
@@ -408,9 +430,8 @@ std::map<std::string, double> profile_kerning(const std::vector<HersheyGlyph>& g
     return gap;
   };
   std::map<char32_t, Profile> profiles;
-  for (std::size_t i = 0; i < glyphs.size() && i < 95; ++i) {
-    const char32_t c = static_cast<char32_t>(32 + i);
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == ',') profiles[c] = profile_of(glyphs[i]);
+  for (const auto& [c, glyph] : glyphs) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' || c == ',') profiles[c] = profile_of(glyph);
   }
   std::map<std::string, double> kerning;
   if (!profiles.count('H')) return kerning;
@@ -431,32 +452,41 @@ std::map<std::string, double> profile_kerning(const std::vector<HersheyGlyph>& g
 }
 
 void make_hershey_font(const fs::path& fonts, const HersheyFont& spec) {
-  const std::vector<HersheyGlyph> glyphs = read_hershey(HERSHEY_DIR / spec.file);
+  const std::vector<StrokeGlyph> ascii = fontgen::read_jhf((HERSHEY_DIR / spec.file).string());
+  StrokeSet set;
+  for (std::size_t i = 0; i < ascii.size() && i < 95; ++i) set[static_cast<char32_t>(32 + i)] = ascii[i];
+  for (const ScriptTable& script : spec.scripts) {
+    fontgen::add_script(set, fontgen::read_jhf((HERSHEY_DIR / script.file).string()), script.positions,
+                        script.letters);
+  }
+  // Satin columns are about as wide as a small mark is long: their marks
+  // are drawn larger so that they stay legible.
+  fontgen::add_composed_letters(set, spec.style == StrokeStyle::Satin ? 1.6 : 1.0);
+
   // Hershey capitals span 21 units from y = -12 to the baseline at y = 9.
   const double unit = spec.description.size_mm * PIXELS_PER_MM / 21.0;
   FontDescription description = spec.description;
   description.leading = 32 * unit;
   description.license_file = "/usr/share/doc/hershey-fonts-data/copyright";
-  description.kerning = profile_kerning(glyphs, unit);
+  description.kerning = profile_kerning(set, unit);
   std::vector<GlyphDrawing> forward, backward;
-  for (std::size_t i = 0; i < glyphs.size() && i < 95; ++i) {
-    const char32_t character = static_cast<char32_t>(32 + i);
-    const HersheyGlyph& glyph = glyphs[i];
+  for (const auto& [character, glyph] : set) {
     if (character == ' ') {
-      description.word_spacing = (glyph.right - glyph.left) * unit;
+      description.word_spacing = glyph.advance * unit;
       continue;
     }
     std::vector<Polyline> strokes;
-    for (const auto& stroke : glyph.strokes) {
+    for (const Polyline& stroke : glyph.strokes) {
       Polyline line;
-      for (const auto& [x, y] : stroke) line.push_back({(x - glyph.left) * unit, (y - 9) * unit});
-      strokes.push_back(without_duplicates(line));
+      for (const Pt& p : stroke) line.push_back({p.x * unit, (p.y - 9) * unit});
+      line = without_duplicates(line);
+      if (line.size() >= 2) strokes.push_back(line);
     }
     if (strokes.empty()) continue;
     const std::vector<Polyline> ordered = order_strokes(strokes);
     char prefix[32];
     std::snprintf(prefix, sizeof(prefix), "g%04X", static_cast<unsigned>(character));
-    GlyphDrawing fwd{character, {}, (glyph.right - glyph.left) * unit};
+    GlyphDrawing fwd{character, {}, glyph.advance * unit};
     GlyphDrawing bwd{character, {}, fwd.advance};
     if (spec.style == StrokeStyle::Satin) {
       const double width = spec.description.size_mm * PIXELS_PER_MM * 0.13;
@@ -487,17 +517,31 @@ void make_hershey_font(const fs::path& fonts, const HersheyFont& spec) {
       const std::string extra = spec.style == StrokeStyle::Bean
                                     ? " velunda:bean_stitch_repeats=\"1\" velunda:running_stitch_length_mm=\"2\""
                                     : " velunda:running_stitch_length_mm=\"1.5\"";
-      std::string d, reversed_d;
-      for (const Polyline& line : ordered) d += (d.empty() ? "" : " ") + polyline_data(line);
-      for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-        Polyline back(it->rbegin(), it->rend());
-        reversed_d += (reversed_d.empty() ? "" : " ") + polyline_data(back);
+      // Parts of a glyph whose connecting stitch would lie on bare fabric
+      // (the dot of an i, the dots of an umlaut, the two strokes of a
+      // quotation mark) are separate paths with a trim between them; a
+      // connection that runs along the glyph's own lines is hidden by them.
+      std::vector<std::vector<Polyline>> parts;
+      for (std::size_t i = 0; i < ordered.size(); ++i) {
+        if (i == 0 || !hidden_by(ordered, ordered[i - 1].back(), ordered[i].front())) parts.emplace_back();
+        parts.back().push_back(ordered[i]);
       }
       const std::string style = "fill:none;stroke:#000000;stroke-width:1px;stroke-dasharray:3, 1";
-      fwd.elements.push_back("<path id=\"" + std::string(prefix) + "\" style=\"" + style + "\"" + extra + " d=\"" + d +
-                             "\"/>");
-      bwd.elements.push_back("<path id=\"" + std::string(prefix) + "-r\" style=\"" + style + "\"" + extra + " d=\"" +
-                             reversed_d + "\"/>");
+      auto element = [&](const std::string& id, const std::vector<Polyline>& lines, bool trim) {
+        std::string d;
+        for (const Polyline& line : lines) d += (d.empty() ? "" : " ") + polyline_data(line);
+        return "<path id=\"" + id + "\" style=\"" + style + "\"" + extra +
+               (trim ? " velunda:trim_after=\"true\"" : "") + " d=\"" + d + "\"/>";
+      };
+      for (std::size_t k = 0; k < parts.size(); ++k) {
+        const std::string suffix = k == 0 ? "" : "-" + std::to_string(k);
+        fwd.elements.push_back(element(std::string(prefix) + suffix, parts[k], k + 1 < parts.size()));
+        std::vector<Polyline> back;
+        for (auto it = parts[parts.size() - 1 - k].rbegin(); it != parts[parts.size() - 1 - k].rend(); ++it) {
+          back.emplace_back(it->rbegin(), it->rend());
+        }
+        bwd.elements.push_back(element(std::string(prefix) + "-r" + suffix, back, k + 1 < parts.size()));
+      }
     }
     forward.push_back(std::move(fwd));
     backward.push_back(std::move(bwd));
@@ -578,8 +622,16 @@ void make_outline_font(const fs::path& fonts, const FreeTypeLibrary& freetype, c
   description.leading = static_cast<double>(face->height) * scale;
 
   std::vector<char32_t> characters;
+  // ASCII, Latin-1, Latin Extended-A, the Romanian comma letters, Greek
+  // and Cyrillic (Russian, Ukrainian, Belarusian, Bulgarian, Serbian,
+  // Macedonian).
   for (char32_t c = 33; c < 127; ++c) characters.push_back(c);
-  for (char32_t c = 0xC0; c <= 0xFF; ++c) characters.push_back(c);
+  for (char32_t c = 0xA1; c <= 0x17F; ++c) characters.push_back(c);
+  for (char32_t c = 0x218; c <= 0x21B; ++c) characters.push_back(c);
+  for (char32_t c = 0x384; c <= 0x3CE; ++c) characters.push_back(c);
+  for (char32_t c = 0x400; c <= 0x45F; ++c) characters.push_back(c);
+  characters.push_back(0x490);
+  characters.push_back(0x491);
 
   std::vector<GlyphDrawing> forward;
   std::map<char32_t, FT_UInt> indices;
@@ -625,8 +677,10 @@ void make_outline_font(const fs::path& fonts, const FreeTypeLibrary& freetype, c
 }
 
 }  // namespace
+}  // namespace velunda
 
 int main(int argc, char** argv) {
+  using namespace velunda;
   if (argc != 2) {
     std::cerr << "usage: velunda_fontgen <fonts folder>\n";
     return 2;
@@ -636,29 +690,33 @@ int main(int argc, char** argv) {
     const std::vector<HersheyFont> hershey = {
         {{"velunda_sans_running", "Velunda Sans Running",
           "A single-line sans serif font sewn in running stitch, for small lettering.",
-          {"running_stitch", "sans_serif", "tiny", "latin"}, 10, 0.6, 3.0, 0, 0, true, false, "?", {},
-          "the Hershey font \"futural\" (Roman simplex) of Debian's hershey-fonts-data", {}},
-         "futural.jhf", StrokeStyle::Running},
+          {"running_stitch", "sans_serif", "tiny", "latin", "greek"}, 10, 0.6, 3.0, 0, 0, true, false, "?", {},
+          "the Hershey fonts \"futural\" (Roman simplex) and \"greeks\" (Greek simplex) of Debian's "
+          "hershey-fonts-data", {}},
+         "futural.jhf", StrokeStyle::Running, {GREEK_SIMPLEX}},
         {{"velunda_script_running", "Velunda Script Running",
           "A flowing single-line script font sewn in running stitch.",
           {"running_stitch", "handwriting", "italic", "latin"}, 10, 0.6, 3.0, 0, 0, true, false, "?", {},
           "the Hershey font \"scripts\" (Script simplex) of Debian's hershey-fonts-data", {}},
-         "scripts.jhf", StrokeStyle::Running},
+         "scripts.jhf", StrokeStyle::Running, {}},
         {{"velunda_serif_running", "Velunda Serif Running",
           "A serif font drawn with several strokes per letter, sewn in running stitch.",
-          {"running_stitch", "serif", "latin"}, 12, 0.6, 3.0, 0, 0, true, false, "?", {},
-          "the Hershey font \"timesr\" (Times Roman) of Debian's hershey-fonts-data", {}},
-         "timesr.jhf", StrokeStyle::Running},
+          {"running_stitch", "serif", "latin", "greek", "cyrillic"}, 12, 0.6, 3.0, 0, 0, true, false, "?", {},
+          "the Hershey fonts \"timesr\" (Times Roman), \"timesg\" (Times Greek) and \"cyrillic\" (Cyrillic "
+          "complex) of Debian's hershey-fonts-data", {}},
+         "timesr.jhf", StrokeStyle::Running, {GREEK_TIMES, CYRILLIC_COMPLEX}},
         {{"velunda_sans_bean", "Velunda Sans Bean",
           "A single-line sans serif font sewn in bean stitch (each stitch three times) for a bolder line.",
-          {"running_stitch", "sans_serif", "latin"}, 12, 0.7, 3.0, 0, 0, true, false, "?", {},
-          "the Hershey font \"futural\" (Roman simplex) of Debian's hershey-fonts-data", {}},
-         "futural.jhf", StrokeStyle::Bean},
+          {"running_stitch", "sans_serif", "latin", "greek"}, 12, 0.7, 3.0, 0, 0, true, false, "?", {},
+          "the Hershey fonts \"futural\" (Roman simplex) and \"greeks\" (Greek simplex) of Debian's "
+          "hershey-fonts-data", {}},
+         "futural.jhf", StrokeStyle::Bean, {GREEK_SIMPLEX}},
         {{"velunda_sans_satin", "Velunda Sans Satin",
           "A sans serif satin stitch font: the centre lines of a single-stroke font digitised as satin columns.",
-          {"sans_serif", "display", "latin"}, 15, 0.7, 2.0, 0, 0, true, true, "?", {},
-          "the Hershey font \"futural\" (Roman simplex) of Debian's hershey-fonts-data", {}},
-         "futural.jhf", StrokeStyle::Satin},
+          {"sans_serif", "display", "latin", "greek"}, 15, 0.7, 2.0, 0, 0, true, true, "?", {},
+          "the Hershey fonts \"futural\" (Roman simplex) and \"greeks\" (Greek simplex) of Debian's "
+          "hershey-fonts-data", {}},
+         "futural.jhf", StrokeStyle::Satin, {GREEK_SIMPLEX}},
     };
     for (const HersheyFont& font : hershey) make_hershey_font(fonts, font);
 
@@ -666,12 +724,12 @@ int main(int argc, char** argv) {
     const std::vector<OutlineFont> outline = {
         {{"velunda_sans_fill", "Velunda Sans Fill",
           "A bold sans serif fill font with a running outline, for large lettering.",
-          {"sans_serif", "display", "latin"}, 20, 0.5, 2.5, 0, 0, false, false, "?", {},
+          {"sans_serif", "display", "latin", "greek", "cyrillic"}, 20, 0.5, 2.5, 0, 0, false, false, "?", {},
           "the outline font \"DejaVu Sans Bold\" of Debian's fonts-dejavu-core (read with FreeType)", {}},
          "DejaVuSans-Bold.ttf", true},
         {{"velunda_serif_fill", "Velunda Serif Fill",
           "A bold serif fill font with a running outline, for large lettering.",
-          {"serif", "display", "latin"}, 20, 0.5, 2.5, 0, 0, false, false, "?", {},
+          {"serif", "display", "latin", "greek", "cyrillic"}, 20, 0.5, 2.5, 0, 0, false, false, "?", {},
           "the outline font \"DejaVu Serif Bold\" of Debian's fonts-dejavu-core (read with FreeType)", {}},
          "DejaVuSerif-Bold.ttf", true},
     };

@@ -8,6 +8,7 @@
 #include "elements/discovery.hpp"
 #include "exceptions.hpp"
 #include "i18n.hpp"
+#include "lettering/font_coverage.hpp"
 #include "lettering/lettering_settings.hpp"
 #include "lettering/unicode.hpp"
 #include "svg/tags.hpp"
@@ -59,13 +60,26 @@ bool font_passes_filters(const lettering::Font& font, const FontFilters& filters
     for (char32_t c : lettering::to_u32(text)) {
       if (c != U' ' && c != U'\n' && c != U'\r') characters.push_back(c);
     }
-    if (!characters.empty()) {
+    if (!characters.empty() && font.is_installed()) {
+      try {
+        const auto source = font.outline_source();
+        for (char32_t c : characters) {
+          if (!source->has_character(c)) return false;
+        }
+      } catch (const std::exception&) {
+        return false;
+      }
+    } else if (!characters.empty()) {
       const std::vector<std::string> glyphs = font.available_glyphs();
       const std::set<std::string> available(glyphs.begin(), glyphs.end());
       for (char32_t c : characters) {
         if (!available.contains(lettering::to_utf8(c))) return false;
       }
     }
+  }
+  if (!filters.language.empty()) {
+    const std::vector<std::string> covered = lettering::covered_languages(font);
+    if (std::find(covered.begin(), covered.end(), filters.language) == covered.end()) return false;
   }
   if (!filters.category.empty()) {
     const std::vector<std::string> keywords = font.keywords();
@@ -101,6 +115,21 @@ FontSizeLine font_size_line(const lettering::Font& font) {
   return line;
 }
 
+std::string font_coverage_line(const lettering::Font& font) {
+  const std::string names = lettering::language_names(lettering::covered_languages(font));
+  if (names.empty()) return _("Sews none of the languages it is checked for.");
+  return format_text(_("Sews: %s"), {names});
+}
+
+std::optional<std::string> font_size_warning(const lettering::Font& font, int scale_percent) {
+  if (!font.is_installed()) return std::nullopt;
+  try {
+    return lettering::small_text_warning(*font.outline_source(), scale_percent / 100.0);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
 std::pair<int, int> scale_limits(const lettering::Font& font) {
   // Computed in floating point, 0.7 x 100 would truncate to 69.
   const int low = static_cast<int>(font.min_scale() * 100 + 1e-9);
@@ -121,8 +150,10 @@ const std::vector<lettering::Font*>& LetteringModel::update_filter(const FontFil
   for (const auto& font : fonts_) {
     if (font_passes_filters(*font, filters, text)) filtered_.push_back(font.get());
   }
+  // Embroidery fonts first, then the installed outline fonts, each by name.
   std::stable_sort(filtered_.begin(), filtered_.end(),
                    [](const lettering::Font* a, const lettering::Font* b) {
+                     if (a->is_installed() != b->is_installed()) return b->is_installed();
                      return a->marked_custom_font_name() < b->marked_custom_font_name();
                    });
   if (font_ != nullptr && std::find(filtered_.begin(), filtered_.end(), font_) == filtered_.end() &&
@@ -147,8 +178,12 @@ lettering::Font* LetteringModel::font_by_marked_id(const std::string& id) const 
 }
 
 lettering::Font* LetteringModel::default_font() const {
-  const std::string last = global_settings().get<std::string>("last_font", "Velunda Small Font");
+  const std::string last = global_settings().get<std::string>("last_font", "");
   if (lettering::Font* font = font_by_marked_name(last)) return font;
+  // A last font that was removed or renamed falls back to the font that
+  // ships as the default, before the first one in the list.
+  const std::string shipped = GlobalSettings::defaults().at("last_font").get<std::string>();
+  if (lettering::Font* font = font_by_marked_name(shipped)) return font;
   return filtered_.empty() ? nullptr : filtered_.front();
 }
 

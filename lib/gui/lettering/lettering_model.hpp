@@ -24,6 +24,7 @@ struct FontFilters {
   double size_mm = 0;  // 0: no size filter
   bool glyphs = false;
   std::string category;  // category id; empty: no category filter
+  std::string language;  // language id of coverage_languages(); empty: no language filter
 };
 
 // Whether `font` passes every active filter for `text`.
@@ -44,6 +45,14 @@ struct FontSizeLine {
 };
 FontSizeLine font_size_line(const lettering::Font& font);
 
+// The languages a font sews, for the line under its description:
+// "Sews: English, German, ..." (or a note that it covers none of them).
+std::string font_coverage_line(const lettering::Font& font);
+
+// The warning for text too small for an installed font's style at
+// `scale_percent`; absent for embroidery fonts and text that sews well.
+std::optional<std::string> font_size_warning(const lettering::Font& font, int scale_percent);
+
 // The scale limits of a font in whole percent (min, max).
 std::pair<int, int> scale_limits(const lettering::Font& font);
 
@@ -62,7 +71,8 @@ class LetteringModel {
 
   lettering::Font* font_by_marked_name(const std::string& name) const;
   lettering::Font* font_by_marked_id(const std::string& id) const;
-  // The filtered font named by the user setting last_font, else the first
+  // The filtered font named by the user setting last_font, else the one
+  // named by that setting's default (a font that ships), else the first
   // filtered font; null when no font passes.
   lettering::Font* default_font() const;
 

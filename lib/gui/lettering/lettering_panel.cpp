@@ -12,6 +12,7 @@
 #include "exceptions.hpp"
 #include "gui/app.hpp"
 #include "gui/lettering/font_chooser.hpp"
+#include "lettering/font_coverage.hpp"
 #include "gui/message_box.hpp"
 #include "gui/split_simulator_window.hpp"
 #include "i18n.hpp"
@@ -149,10 +150,19 @@ wxWindow* LetteringPanel::make_options_page(wxWindow* parent) {
                                     categories, wxCB_READONLY);
   category_filter_->SetToolTip(wx_text(_("Filter fonts by category.")));
   filter_sizer->Add(category_filter_, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+  wxArrayString languages;
+  languages.Add("---");
+  for (const lettering::CoverageLanguage& language : lettering::coverage_languages())
+    languages.Add(wx_text(language.name));
+  language_filter_ = new wxComboBox(filter_box_, wxID_ANY, "---", wxDefaultPosition, wxDefaultSize, languages,
+                                    wxCB_READONLY);
+  language_filter_->SetToolTip(wx_text(_("Filter fonts by the language they sew.")));
+  filter_sizer->Add(language_filter_, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
   sizer->Add(filter_sizer, 0, wxEXPAND | wxALL, 5);
   size_filter_->Bind(wxEVT_SPINCTRLDOUBLE, [this](wxSpinDoubleEvent&) { on_filter_changed(); });
   glyph_filter_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { on_filter_changed(); });
   category_filter_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { on_filter_changed(); });
+  language_filter_->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { on_filter_changed(); });
 
   // Font.
   auto* font_sizer = new wxStaticBoxSizer(wxVERTICAL, page, wx_text(_("Font")));
@@ -163,6 +173,12 @@ wxWindow* LetteringPanel::make_options_page(wxWindow* parent) {
   font_sizer->Add(font_chooser_, 0, wxEXPAND | wxALL, 5);
   description_ = new wxStaticText(font_box, wxID_ANY, wxEmptyString);
   font_sizer->Add(description_, 0, wxEXPAND | wxALL, 5);
+  coverage_ = new wxStaticText(font_box, wxID_ANY, wxEmptyString);
+  font_sizer->Add(coverage_, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+  size_warning_ = new wxStaticText(font_box, wxID_ANY, wxEmptyString);
+  size_warning_->SetForegroundColour(wxColour(255, 0, 0));
+  size_warning_->Hide();
+  font_sizer->Add(size_warning_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 5);
   auto* size_line = new wxBoxSizer(wxHORIZONTAL);
   size_line->Add(bold_text(font_box, _("Height: ")), 0, wxALIGN_CENTER_VERTICAL);
   height_ = new wxStaticText(font_box, wxID_ANY, wxEmptyString);
@@ -357,7 +373,23 @@ void LetteringPanel::update_description() {
     description_->SetForegroundColour(GetForegroundColour());
     description_->SetLabel(wx_text(font->description()));
   }
+  coverage_->SetLabel(wx_text(font_coverage_line(*font)));
   wrap_description();
+}
+
+void LetteringPanel::update_size_warning() {
+  lettering::Font* font = model_.font();
+  const std::optional<std::string> warning =
+      font == nullptr ? std::nullopt : font_size_warning(*font, setting_or<int>(model_.settings(), "scale", 100));
+  if (warning) {
+    size_warning_->SetLabel(wx_text(*warning));
+    size_warning_->Wrap(std::max(options_page_->GetClientSize().x - 50, 100));
+  }
+  if (size_warning_->IsShown() != warning.has_value()) {
+    size_warning_->Show(warning.has_value());
+    options_page_->FitInside();
+    Layout();
+  }
 }
 
 void LetteringPanel::wrap_description() {
@@ -367,6 +399,12 @@ void LetteringPanel::wrap_description() {
   description_->SetLabel(text);
   const int width = std::max(options_page_->GetClientSize().x - 50, 100);
   description_->Wrap(width);
+  if (coverage_ != nullptr) {
+    wxString coverage = coverage_->GetLabel();
+    coverage.Replace("\n", " ");
+    coverage_->SetLabel(coverage);
+    coverage_->Wrap(width);
+  }
   options_page_->FitInside();
 }
 
@@ -374,6 +412,11 @@ FontFilters LetteringPanel::current_filters() const {
   FontFilters filters;
   filters.size_mm = size_filter_->GetValue();
   filters.glyphs = glyph_filter_->GetValue();
+  const int language = language_filter_->GetSelection();
+  const auto& languages = lettering::coverage_languages();
+  if (language > 0 && static_cast<std::size_t>(language) <= languages.size()) {
+    filters.language = languages[static_cast<std::size_t>(language - 1)].id;
+  }
   const int category = category_filter_->GetSelection();
   const auto& categories = lettering::font_categories();
   if (category > 0 && static_cast<std::size_t>(category) <= categories.size()) {
@@ -430,6 +473,7 @@ std::string LetteringPanel::size_line_text() const {
 }
 
 void LetteringPanel::update_preview() {
+  if (size_warning_ != nullptr && options_page_ != nullptr && !showing_) update_size_warning();
   if (!renderer_ || showing_) return;
   {
     std::lock_guard lock(snapshot_mutex_);

@@ -74,6 +74,9 @@ class LetteringPanel : public wxPanel, public PresetsOwner {
   wxSpinCtrlDouble* size_filter() { return size_filter_; }
   wxCheckBox* glyph_filter() { return glyph_filter_; }
   wxComboBox* category_filter() { return category_filter_; }
+  wxComboBox* language_filter() { return language_filter_; }
+  wxStaticText* coverage() { return coverage_; }
+  wxStaticText* size_warning() { return size_warning_; }
   wxCheckBox* back_and_forth() { return back_and_forth_; }
   wxChoice* align_text() { return align_text_; }
   wxChoice* color_sort() { return color_sort_; }
@@ -93,6 +96,8 @@ class LetteringPanel : public wxPanel, public PresetsOwner {
   void select_initial_font(const std::optional<std::string>& missing_font);
   void update_description();
   void wrap_description();
+  // Shows or hides the warning about text too small for the font's style.
+  void update_size_warning();
   FontFilters current_filters() const;
 
   LetteringModel model_;
@@ -112,6 +117,9 @@ class LetteringPanel : public wxPanel, public PresetsOwner {
   wxSpinCtrlDouble* size_filter_ = nullptr;
   wxCheckBox* glyph_filter_ = nullptr;
   wxComboBox* category_filter_ = nullptr;
+  wxComboBox* language_filter_ = nullptr;
+  wxStaticText* coverage_ = nullptr;
+  wxStaticText* size_warning_ = nullptr;
   wxBitmapComboBox* font_chooser_ = nullptr;
   wxStaticText* description_ = nullptr;
   wxStaticText* height_ = nullptr;

@@ -34,7 +34,7 @@ TEST(GlobalSettings, DefaultsWithoutAFile) {
   EXPECT_EQ(settings.get("default_min_stitch_len_mm"), 0.1);
   EXPECT_EQ(settings.get("default_collapse_len_mm"), 3);
   EXPECT_EQ(settings.get("cache_size"), 100);
-  EXPECT_EQ(settings.get("last_font"), "Velunda Small Font");
+  EXPECT_EQ(settings.get("last_font"), "Velunda Sans Fill");
   EXPECT_EQ(settings.get("stitch_layer_editor_sash_position"), -200);
   EXPECT_EQ(settings.size(), GlobalSettings::defaults().size());
   EXPECT_THROW(settings.get("no_such_setting"), std::out_of_range);

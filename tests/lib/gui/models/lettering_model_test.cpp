@@ -11,6 +11,7 @@
 #include "host/document.hpp"
 #include "lettering/letter_groups.hpp"
 #include "lettering/lettering_settings.hpp"
+#include "lettering/unicode.hpp"
 #include "svg/tags.hpp"
 #include "scratch_user_test.hpp"
 
@@ -110,6 +111,49 @@ TEST_F(LetteringModelTest, DefaultFontIsTheLastFontElseTheFirst) {
   model.choose_font(model.font_by_marked_name("Alpha"));
   EXPECT_EQ(model.settings()["font"], "a");
   EXPECT_EQ(global_settings().get<std::string>("last_font", ""), "Alpha");
+}
+
+TEST_F(LetteringModelTest, LastFontThatIsGoneFallsBackToTheShippedDefaultBeforeTheFirst) {
+  const std::string shipped = GlobalSettings::defaults().at("last_font").get<std::string>();
+  LetteringModel model =
+      model_of({font("a", R"({"name": "Alpha"})"), font("s", nlohmann::json{{"name", shipped}}.dump())});
+  global_settings().set("last_font", "A Font That Was Removed");
+  EXPECT_EQ(model.default_font()->name(), shipped);
+}
+
+TEST_F(LetteringModelTest, LanguageFilterKeepsFontsThatSewTheWholeAlphabetAndInstalledFontsComeLast) {
+  // A font with the Russian alphabet in both cases and one that lacks ё.
+  nlohmann::json russian = nlohmann::json::array(), almost = nlohmann::json::array();
+  for (char32_t c : std::u32string(U"абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ")) {
+    russian.push_back(lettering::to_utf8(c));
+    if (c != U'ё' && c != U'Ё') almost.push_back(lettering::to_utf8(c));
+  }
+  std::vector<std::unique_ptr<lettering::Font>> fonts;
+  fonts.push_back(std::make_unique<lettering::Font>(
+      font("ru", nlohmann::json{{"name", "Ru"}, {"glyphs", russian}}.dump()), false));
+  fonts.push_back(std::make_unique<lettering::Font>(
+      font("almost", nlohmann::json{{"name", "Almost"}, {"glyphs", almost}}.dump()), false));
+  for (const lettering::InstalledFont& installed : lettering::installed_fonts()) {
+    if (installed.family == "DejaVu Sans" && installed.style == "Book") {
+      fonts.push_back(std::make_unique<lettering::Font>(installed, lettering::OutlineStyle::Fill));
+    }
+  }
+  ASSERT_EQ(fonts.size(), 3u) << "DejaVu Sans Book is not installed";
+  LetteringModel model(std::move(fonts));
+  // Installed fonts are listed after the embroidery fonts, whatever their names.
+  EXPECT_EQ(names(model.filtered_fonts()), (std::vector<std::string>{"Almost", "Ru", "DejaVu Sans Book (fill)"}));
+  FontFilters filters;
+  filters.language = "ru";
+  EXPECT_EQ(names(model.update_filter(filters)), (std::vector<std::string>{"Ru", "DejaVu Sans Book (fill)"}));
+  filters.language = "ar";
+  EXPECT_EQ(names(model.update_filter(filters)), (std::vector<std::string>{"DejaVu Sans Book (fill)"}));
+  // Installed fonts sew capitals from 3 mm to 80 mm high.
+  filters = FontFilters{};
+  filters.size_mm = 99;
+  EXPECT_EQ(names(model.update_filter(filters)), std::vector<std::string>{});
+  filters.size_mm = 80;
+  EXPECT_EQ(names(model.update_filter(filters)), (std::vector<std::string>{"DejaVu Sans Book (fill)"}));
+  EXPECT_EQ(font_coverage_line(*model.filtered_fonts().front()).rfind("Sews: English", 0), 0u);
 }
 
 TEST_F(LetteringModelTest, SettingsFromBase64UserDefaultsAndMissingFonts) {

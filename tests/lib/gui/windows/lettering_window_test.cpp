@@ -234,15 +234,36 @@ TEST_F(LetteringWindowTest, FiltersNarrowTheFontList) {
   run_lettering({}, [&](LetteringPanel& panel) {
     const std::vector<std::string> all = chooser_items(panel);
     ASSERT_GE(all.size(), 2u);
-    EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
+    // Our embroidery fonts by name, then the installed outline fonts by name.
+    const auto installed = std::find_if(all.begin(), all.end(), [&](const std::string& name) {
+      return panel.model().font_by_marked_name(name)->is_installed();
+    });
+    EXPECT_TRUE(std::is_sorted(all.begin(), installed));
+    EXPECT_TRUE(std::is_sorted(installed, all.end()));
+    EXPECT_TRUE(std::all_of(installed, all.end(), [&](const std::string& name) {
+      return panel.model().font_by_marked_name(name)->is_installed();
+    }));
+    EXPECT_NE(std::find(installed, all.end(), "DejaVu Sans Book (fill)"), all.end());
 
-    // A letter only the fill fonts have removes the others at once.
+    // A letter only some of our fonts have (Cyrillic) removes the others at once.
     check(panel.glyph_filter(), true);
-    panel.text_editor()->SetValue(wxString::FromUTF8("Ä"));
-    const std::vector<std::string> with_umlaut = chooser_items(panel);
-    EXPECT_LT(with_umlaut.size(), all.size());
-    EXPECT_NE(std::find(with_umlaut.begin(), with_umlaut.end(), "Velunda Sans Fill"), with_umlaut.end());
-    EXPECT_EQ(std::find(with_umlaut.begin(), with_umlaut.end(), "Velunda Sans Running"), with_umlaut.end());
+    panel.text_editor()->SetValue(wxString::FromUTF8("Ж"));
+    const std::vector<std::string> with_zhe = chooser_items(panel);
+    EXPECT_LT(with_zhe.size(), all.size());
+    EXPECT_NE(std::find(with_zhe.begin(), with_zhe.end(), "Velunda Sans Fill"), with_zhe.end());
+    EXPECT_EQ(std::find(with_zhe.begin(), with_zhe.end(), "Velunda Sans Running"), with_zhe.end());
+
+    // The language filter keeps the fonts that sew Russian.
+    check(panel.glyph_filter(), false);
+    panel.language_filter()->SetStringSelection("Russian");
+    wxCommandEvent language(wxEVT_COMBOBOX, panel.language_filter()->GetId());
+    panel.language_filter()->GetEventHandler()->ProcessEvent(language);
+    const std::vector<std::string> russian = chooser_items(panel);
+    EXPECT_NE(std::find(russian.begin(), russian.end(), "Velunda Serif Running"), russian.end());
+    EXPECT_EQ(std::find(russian.begin(), russian.end(), "Velunda Sans Running"), russian.end());
+    panel.language_filter()->SetSelection(0);
+    panel.language_filter()->GetEventHandler()->ProcessEvent(language);
+    check(panel.glyph_filter(), true);
 
     // A size no font reaches empties the chooser and marks the filter box.
     panel.size_filter()->SetValue(99);
