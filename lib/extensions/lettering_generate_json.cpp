@@ -187,7 +187,7 @@ void LetteringGenerateJson::effect() {
   for (const auto& [key, value] : info->hkern()) kerning[key] = number_value(value);
   data["kerning_pairs"] = kerning;
   data["glyphs"] = info->glyph_list();
-  write_file_atomically(font_file.parent_path() / "font.json", data.dump(4));
+  write_file_atomically(font_file.parent_path() / "font.json", data.dump(4), NewFileAccess::everyone);
 }
 
 }  // namespace velunda

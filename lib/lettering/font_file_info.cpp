@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "host/namespaces.hpp"
+#include "lettering/glyph_file.hpp"
 #include "lettering/glyph_list.hpp"
 #include "lettering/unicode.hpp"
 
@@ -33,7 +34,7 @@ std::vector<std::string> split_at(const std::string& text, char separator) {
 
 }  // namespace
 
-FontFileInfo::FontFileInfo(const std::filesystem::path& path) : document_(host::Document::load_file(path)) {}
+FontFileInfo::FontFileInfo(const std::filesystem::path& path) : document_(load_glyph_file(path)) {}
 
 std::vector<host::Element> FontFileInfo::svg_elements(std::string_view local_name) const {
   std::vector<host::Element> out;

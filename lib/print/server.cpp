@@ -12,6 +12,7 @@
 #include "metadata.hpp"
 #include "utils/atomic_file.hpp"
 #include "utils/paths.hpp"
+#include "utils/regular_file.hpp"
 
 namespace velunda {
 
@@ -93,11 +94,10 @@ std::optional<fs::path> resource_file(const fs::path& dir, const std::string& re
 fs::path report_defaults_file() { return get_user_dir("print_settings.json"); }
 
 json read_report_defaults(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return json::object();
-  std::ostringstream text;
-  text << in.rdbuf();
-  json value = json::parse(text.str(), nullptr, false);
+  // A FIFO in the settings' place would block the server for good.
+  const std::optional<std::string> text = read_regular_file(file, nullptr, MAX_JSON_FILE_SIZE);
+  if (!text) return json::object();
+  json value = json::parse(*text, nullptr, false);
   if (value.is_discarded() || !value.is_object()) return json::object();
   return value;
 }

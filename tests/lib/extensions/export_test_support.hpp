@@ -36,6 +36,11 @@ inline std::string slurp(const fs::path& path) {
   return text.str();
 }
 
+inline void write_file(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
 // run_command_handled with the process's error descriptor sent to a file
 // for the duration, so that the messages the entry writes can be compared.
 inline RunResult run_in_process(CommandRun& command, const std::vector<std::string>& args) {
