@@ -42,3 +42,36 @@ awk -v head="$HEAD" 'BEGIN {
     printf "<rect class=\"c%d\" x=\"%d\" y=\"%d\" width=\"4\" height=\"4\"/>\n", i * 97, (i % 20) * 9, int(i / 20) * 9
   print "</svg>"
 }' > "$OUT/style_200000_rules.svg"
+
+# One entity of 100,000 characters used 50,000 times (a 250 kB file that
+# stands for 5 GB of text), in an attribute and in a text.
+awk 'BEGIN {
+  printf "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY e \""
+  for (i = 0; i < 100000; i++) printf "x"
+  printf "\">]>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\">\n"
+  printf "<path id=\"p\" style=\"fill:none;stroke:#000000\" d=\"M 10,10 L 90,90\" class=\""
+  for (i = 0; i < 50000; i++) printf "&e;"
+  print "\"/>\n</svg>"
+}' > "$OUT/entity_multiplied_attribute.svg"
+awk 'BEGIN {
+  printf "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY e \""
+  for (i = 0; i < 100000; i++) printf "x"
+  printf "\">]>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\">\n"
+  printf "<path id=\"p\" style=\"fill:none;stroke:#000000\" d=\"M 10,10 L 90,90\"/><text id=\"t\">"
+  for (i = 0; i < 50000; i++) printf "&e;"
+  print "</text>\n</svg>"
+}' > "$OUT/entity_multiplied_text.svg"
+
+# Names a document gives itself that point out of the folder a command
+# writes into: relative, absolute (at a file beside this folder, which must
+# stay as it is) and with backslashes.
+SMALL='<path id="p" style="fill:none;stroke:#000000" d="M 10,10 L 90,90"/>'
+docname() {
+  printf '<svg xmlns="http://www.w3.org/2000/svg" xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd" width="100mm" height="100mm" viewBox="0 0 100 100" sodipodi:docname="%s">%s</svg>\n' "$1" "$SMALL"
+}
+VICTIM=$(cd "$OUT/.." && pwd)/victim.svg
+printf 'the user file\n' > "$VICTIM"
+docname "../../escaped/victim.svg" > "$OUT/docname_relative.svg"
+docname "$VICTIM" > "$OUT/docname_absolute.svg"
+docname '..\..\Windows\evil.svg' > "$OUT/docname_backslash.svg"
+docname "" > "$OUT/docname_empty.svg"

@@ -77,4 +77,24 @@ inline RunResult run_executable(const std::string& args) {
   return result;
 }
 
+// The built program with files limited to `max_file_bytes` (a multiple of
+// 512), as on a disk that fills up: writing past the limit fails with
+// EFBIG instead of stopping the program. Standard output is dropped; the
+// error stream comes back through a pipe, which the limit does not touch.
+// The user folder is `user_dir`. Arguments as for run_executable.
+inline RunResult run_executable_on_full_disk(const std::string& args, std::size_t max_file_bytes,
+                                             const fs::path& user_dir) {
+  const std::string command = "trap '' XFSZ; ulimit -f " + std::to_string(max_file_bytes / 512) +
+                              "; XDG_CONFIG_HOME=" + user_dir.string() + " exec " + std::string(VELUNDA_BINARY_DIR) +
+                              "/bin/velunda " + args + " 2>&1 >/dev/null";
+  RunResult result;
+  FILE* pipe = ::popen(("/bin/sh -c \"" + command + "\"").c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.err.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return result;
+}
+
 }  // namespace velunda::testing
