@@ -3,6 +3,7 @@
 // defaults, the palette switch, threads, drawings and resources.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -192,6 +193,15 @@ TEST_F(PrintServerTest, UnreadableDefaultsAreEmpty) {
   std::ofstream(dir_ / "print_settings.json") << "[1, 2]";
   EXPECT_EQ(read_report_defaults(dir_ / "print_settings.json"), json::object());
   EXPECT_EQ(read_report_defaults(dir_ / "missing.json"), json::object());
+  auto settings = client_->Get((base_ + "/settings").c_str());
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->status, 200);
+}
+
+// A FIFO in the settings' place would block the server's GET for good.
+TEST_F(PrintServerTest, DefaultsFifoIsNotReadAndTheServerStillAnswers) {
+  ASSERT_EQ(::mkfifo((dir_ / "print_settings.json").c_str(), 0600), 0);
+  EXPECT_EQ(read_report_defaults(dir_ / "print_settings.json"), json::object());
   auto settings = client_->Get((base_ + "/settings").c_str());
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->status, 200);
