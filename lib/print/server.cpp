@@ -2,7 +2,9 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <httplib.h>
 #include <sstream>
@@ -144,6 +146,15 @@ int refuse_request(std::string_view remote_addr, std::string_view path, std::str
   return 0;
 }
 
+bool is_served_host(std::string_view host, int port) {
+  const std::string suffix = ":" + std::to_string(port);
+  if (!host.ends_with(suffix)) return false;
+  host.remove_suffix(suffix.size());
+  std::string name(host);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
+}
+
 bool is_setting_name(std::string_view name) {
   if (name.empty() || name.size() > 64) return false;
   if (!std::isalpha(static_cast<unsigned char>(name[0]))) return false;
@@ -163,6 +174,20 @@ PrintServer::PrintServer(ReportData& report, host::Element svg, PrintServerConfi
   server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     if (int status = refuse_request(request.remote_addr, request.path, token_); status != 0) {
       answer_text(response, status, "Forbidden");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (!is_served_host(request.get_header_value("Host"), port_)) {
+      answer_text(response, 403, "Forbidden");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // The body is read after this check. The library caps bodies that give
+    // their length, but reads chunked ones without end; the page never
+    // sends those, so they are refused before a byte of them is read.
+    std::string encoding = request.get_header_value("Transfer-Encoding");
+    std::transform(encoding.begin(), encoding.end(), encoding.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (encoding.find("chunked") != std::string::npos) {
+      response.set_header("Connection", "close");
+      answer_text(response, 411, "Length Required");
       return httplib::Server::HandlerResponse::Handled;
     }
     note_request(request.path);
