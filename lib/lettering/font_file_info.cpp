@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "host/namespaces.hpp"
 #include "lettering/glyph_file.hpp"
@@ -106,6 +107,22 @@ std::map<std::string, double> FontFileInfo::hkern() const {
     }
   }
   return out;
+}
+
+std::size_t FontFileInfo::kerning_pair_bound() const {
+  std::size_t bound = 0;
+  for (host::Element kern : svg_elements("hkern")) {
+    std::optional<std::string> first, second;
+    for (const auto& [name, value] : kern.attributes()) {
+      if (!first && (name == "u1" || name == "g1")) first = value;
+      if (!second && (name == "u2" || name == "g2")) second = value;
+    }
+    if (!first || !second) continue;
+    const std::size_t pairs = split_glyph_list(*first).size() * split_glyph_list(*second).size();
+    bound = pairs > std::numeric_limits<std::size_t>::max() - bound ? std::numeric_limits<std::size_t>::max()
+                                                                     : bound + pairs;
+  }
+  return bound;
 }
 
 std::optional<double> FontFileInfo::word_spacing() const {

@@ -20,8 +20,9 @@ inline constexpr std::uintmax_t MAX_READ_FILE_SIZE = 256ull * 1024 * 1024;
 // file of another kind cannot slow every run down.
 // Thread palettes (.gpl): the largest maker's range is a few hundred kB.
 inline constexpr std::uintmax_t MAX_PALETTE_FILE_SIZE = 4ull * 1024 * 1024;
-// Settings, presets, font.json, tile.json, custom_dirs.json ...
-inline constexpr std::uintmax_t MAX_JSON_FILE_SIZE = 4ull * 1024 * 1024;
+// Settings, presets, font.json (a large kerning table), tile.json,
+// custom_dirs.json ...
+inline constexpr std::uintmax_t MAX_JSON_FILE_SIZE = 8ull * 1024 * 1024;
 // A font's glyph drawings and tile drawings (SVG).
 inline constexpr std::uintmax_t MAX_GLYPH_FILE_SIZE = 16ull * 1024 * 1024;
 // A font's LICENSE and other plain texts shown to the user.
