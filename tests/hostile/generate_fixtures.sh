@@ -75,3 +75,21 @@ docname "../../escaped/victim.svg" > "$OUT/docname_relative.svg"
 docname "$VICTIM" > "$OUT/docname_absolute.svg"
 docname '..\..\Windows\evil.svg' > "$OUT/docname_backslash.svg"
 docname "" > "$OUT/docname_empty.svg"
+
+# Parameters that ran away before any budget looked at them, and numbers
+# that move needle points beyond what a machine file holds: each document
+# holds one object on an 80 mm square or line.
+param_document() {
+  printf '<svg xmlns="http://www.w3.org/2000/svg" xmlns:velunda="http://velunda.org/namespace" width="200mm" height="200mm" viewBox="0 0 200 200">%s</svg>\n' "$1" > "$OUT/$2"
+}
+SQUARE_80='d="M 10,10 H 90 V 90 H 10 Z" style="fill:#ff0000;stroke:none"'
+LINE_80='d="M 10,100 C 40,60 60,140 90,100" style="fill:none;stroke:#0000ff;stroke-width:0.3"'
+SATIN='d="M 10,100 L 90,100 M 10,110 L 90,110" style="fill:none;stroke:#00ff00;stroke-width:0.3" velunda:satin_column="true"'
+param_document "<path id=\"p\" $SQUARE_80 velunda:pull_compensation_mm=\"1000\"/>" param_fill_pull_compensation_1000.svg
+param_document "<path id=\"p\" $SQUARE_80 velunda:pull_compensation_mm=\"1000000\"/>" param_fill_pull_compensation_1e6.svg
+param_document "<path id=\"p\" $LINE_80 velunda:stroke_method=\"ripple_stitch\" velunda:line_count=\"1000000\"/>" param_ripple_line_count_1e6.svg
+param_document "<path id=\"p\" $LINE_80 velunda:stroke_method=\"ripple_stitch\" velunda:line_count=\"10000000\"/>" param_ripple_line_count_1e7.svg
+param_document "<path id=\"p\" $SQUARE_80 velunda:fill_method=\"circular_fill\" velunda:running_stitch_length_mm=\"0\"/>" param_circular_running_length_0.svg
+param_document "<path id=\"p\" $SATIN velunda:pull_compensation_mm=\"1000000000\"/>" param_satin_pull_compensation_1e9.svg
+param_document "<path id=\"p\" $SATIN velunda:random_width_increase_percent=\"1000000000\"/>" param_satin_random_width_1e9.svg
+param_document "<path id=\"p\" $LINE_80 velunda:stroke_method=\"zigzag_stitch\" velunda:stroke_pull_compensation_mm=\"1000000000\"/>" param_zigzag_pull_compensation_1e9.svg
