@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cctype>
 #include <fstream>
 #include <httplib.h>
@@ -26,8 +27,13 @@ namespace {
 // Large enough for a logo put into the page as a data URL.
 constexpr std::size_t MAX_REQUEST_BYTES = 16 * 1024 * 1024;
 // Browsers open a handful of connections at once; each keeps a worker
-// while it stays open.
-constexpr std::size_t WORKER_THREADS = 8;
+// while it stays open, and a client that sends its request slowly keeps
+// one for as long as it sends. The library has no deadline for a whole
+// request, only for each read: with far more workers than a page needs, a
+// dozen slow connections cannot keep the page's pings from an answer.
+constexpr std::size_t WORKER_THREADS = 48;
+// Each read of a request waits at most this long.
+constexpr std::chrono::seconds READ_TIMEOUT{2};
 
 std::string content_type_of(const fs::path& path) {
   static const std::array<std::pair<const char*, const char*>, 10> types = {{
@@ -171,6 +177,7 @@ PrintServer::PrintServer(ReportData& report, host::Element svg, PrintServerConfi
   server_->new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
   server_->set_payload_max_length(MAX_REQUEST_BYTES);
   server_->set_keep_alive_timeout(2);
+  server_->set_read_timeout(READ_TIMEOUT);
   server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     if (int status = refuse_request(request.remote_addr, request.path, token_); status != 0) {
       answer_text(response, status, "Forbidden");

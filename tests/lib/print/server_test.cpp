@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <vector>
 
 #include "host/document.hpp"
 #include "metadata.hpp"
@@ -256,6 +257,29 @@ TEST_F(PrintServerTest, RequestsForOtherHostNamesAreRefused) {
     ASSERT_TRUE(answer) << host;
     EXPECT_EQ(answer->status, status) << host;
   }
+}
+
+// Connections that send their requests slowly each hold a worker; a dozen
+// of them must not keep the page's pings from an answer.
+TEST_F(PrintServerTest, SlowConnectionsDoNotStarveThePings) {
+  std::vector<int> slow;
+  for (int i = 0; i < 12; ++i) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server_->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string start = "GET " + base_ + "/ping HTTP/1.1\r\nHost: 127.0.0.1";
+    ::send(sock, start.data(), start.size(), MSG_NOSIGNAL);
+    slow.push_back(sock);
+  }
+  client_->set_read_timeout(std::chrono::seconds(1));
+  auto ping = client_->Get((base_ + "/ping").c_str());
+  for (int sock : slow) ::close(sock);
+  ASSERT_TRUE(ping);
+  EXPECT_EQ(ping->status, 200);
+  EXPECT_EQ(ping->body, "pong");
 }
 
 // Chunked bodies have no length to cap: they are refused before they are
