@@ -218,8 +218,8 @@ TEST_F(Pipeline, DamagedCacheEntryIsStitchedAgain) {
   const std::string key = first.get_cache_key(std::nullopt, nullptr);
   std::optional<std::string> stored = cache.get(key);
   ASSERT_TRUE(stored.has_value());
-  // The last bytes hold the stitches' coordinates.
-  (*stored)[stored->size() - 2] ^= 0x04;
+  // One bit in the middle of the stored groups (among the coordinates).
+  (*stored)[stored->size() / 2] ^= 0x04;
   cache.set(key, *stored);
   ASSERT_TRUE(cache.flush());
 
