@@ -104,7 +104,7 @@ TEST(FontModel, FifosAndHugeFilesInAFontFolderAreNamedAndLeftOut) {
   const auto huge = dir.path() / "huge";
   std::filesystem::create_directories(huge);
   write_text_file(huge / "font.json", R"({"name": "Huge"})");
-  std::filesystem::resize_file(huge / "font.json", 5 * 1024 * 1024);
+  std::filesystem::resize_file(huge / "font.json", 9 * 1024 * 1024);
   write_text_file(huge / "→.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>");
   std::filesystem::resize_file(huge / "→.svg", 17 * 1024 * 1024);
   ::testing::internal::CaptureStderr();
