@@ -178,6 +178,8 @@ xmlEntity* counted_entity(void* data, const xmlChar* name) {
   xmlEntity* entity = xmlSAX2GetEntity(data, name);
   if (!collector || !entity) return entity;
   if (collector->over_expansion_limit) return nullptr;
+  // A declaration looks its name up to find an earlier one: no reference.
+  if (ctxt->instate == XML_PARSER_ENTITY_DECL || ctxt->instate == XML_PARSER_ENTITY_VALUE) return entity;
   std::vector<const xmlEntity*> open;
   collector->expanded = saturating_add(
       collector->expanded, expansion_length(ctxt->myDoc, entity, *collector, open, collector->max_expanded));
