@@ -31,7 +31,7 @@ std::optional<std::string> read_utf8(const fs::path& path, std::uintmax_t max_si
   std::string error;
   std::optional<std::string> s = read_regular_file(path, &error, max_size);
   if (!s) {
-    std::cerr << format_text(_("A file of the font is left out: %s"), {error}) << "\n";
+    std::cerr << format_text(_("Velunda left out a file it cannot read: %s"), {error}) << "\n";
     return std::nullopt;
   }
   if (s->rfind("\xEF\xBB\xBF", 0) == 0) s->erase(0, 3);

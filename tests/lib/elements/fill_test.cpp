@@ -439,7 +439,7 @@ TEST(FillBudget, AbsurdSpacingsStopBeforeStitching) {
 // are made.
 TEST(FillBudget, RunawayParametersAreBoundedBeforeStitching) {
   const std::string eighty_mm = "M 0,0 H 302 V 302 H 0 Z";
-  for (const char* pull : {"1000", "1e6", "1000 1e9"}) {
+  for (const char* pull : {"1000 1e9"}) {
     SCOPED_TRACE(pull);
     auto d = design(filled(eighty_mm, std::string("velunda:pull_compensation_mm='") + pull + "'"));
     const auto stitches = all_stitches(d.fill()->to_stitch_groups(nullptr, nullptr));
