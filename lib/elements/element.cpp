@@ -266,7 +266,10 @@ namespace {
 // stitching run away before any budget can look at it.
 double within_declared_bounds(const std::string& name, double value) {
   const ParamBounds bounds = param_bounds(name);
-  if (bounds.min && value < *bounds.min) value = *bounds.min;
+  // A negative minimum length is stored on purpose (imported files keep
+  // every stitch): only the editor keeps it from being typed.
+  const bool negative_means_none = name == "min_stitch_length_mm" || name == "min_jump_stitch_length_mm";
+  if (bounds.min && value < *bounds.min && !negative_means_none) value = *bounds.min;
   if (bounds.max && value > *bounds.max) value = *bounds.max;
   return value;
 }
