@@ -151,6 +151,21 @@ void write_embroidery_file(const fs::path& file_path, const StitchPlan& stitch_p
     throw SystemExit(1);
   } catch (const embroidery::UnsupportedFormatError& e) {
     throw UsageError(e.what());
+  } catch (const embroidery::FormatError& e) {
+    // The design itself, not the program: a stitch far beyond any hoop
+    // (an absurd size, pull compensation or width) or another value the
+    // format cannot hold.
+    if (std::string_view(e.what()).starts_with("coordinate out of range")) {
+      std::cerr << _("Velunda cannot write this design: a stitch lies more than 100 m from the origin, beyond what "
+                     "an embroidery file can hold. Look for objects far outside the page or with a huge size, pull "
+                     "compensation or width.")
+                << "\n";
+    } else {
+      std::cerr << format_text(_("Velunda cannot write this design as %s: %s"),
+                               {file_path.extension().string(), e.what()})
+                << "\n";
+    }
+    throw SystemExit(1);
   } catch (const std::invalid_argument& e) {
     // An export option the library knows, with a value it cannot use.
     throw UsageError(e.what());

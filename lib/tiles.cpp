@@ -15,6 +15,7 @@
 #include "host/path.hpp"
 #include "i18n.hpp"
 #include "utils/paths.hpp"
+#include "utils/regular_file.hpp"
 
 namespace velunda {
 
@@ -22,13 +23,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw TileLoadError("cannot read " + file.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw TileLoadError("cannot read " + file.string());
-  return text.str();
+// Tiles come from the user's folder too: only a regular file of a sensible
+// size is read.
+std::string read_file(const fs::path& file, std::uintmax_t max_size) {
+  std::string error;
+  std::optional<std::string> text = read_regular_file(file, &error, max_size);
+  if (!text) throw TileLoadError(error);
+  return std::move(*text);
 }
 
 // The on-curve points of each subpath (a closing Z adds nothing).
@@ -66,7 +67,7 @@ MeanderGraph Tile::to_graph(const geos::GeometryView& shape, std::pair<double, d
 Tile load_tile(const fs::path& directory) {
   Tile tile;
   tile.directory = directory;
-  nlohmann::json info = nlohmann::json::parse(read_file(directory / "tile.json"), nullptr, false);
+  nlohmann::json info = nlohmann::json::parse(read_file(directory / "tile.json", MAX_JSON_FILE_SIZE), nullptr, false);
   if (info.is_discarded() || !info.is_object()) throw TileLoadError("tile.json is not a JSON object");
   if (!info.contains("name") || !info.contains("id") || !info["name"].is_string() || !info["id"].is_string()) {
     throw TileLoadError("tile.json needs the keys \"name\" and \"id\"");
@@ -77,7 +78,7 @@ Tile load_tile(const fs::path& directory) {
 
   std::unique_ptr<host::Document> svg;
   try {
-    svg = host::Document::load_string(read_file(directory / "tile.svg"));
+    svg = host::Document::load_string(read_file(directory / "tile.svg", MAX_GLYPH_FILE_SIZE));
   } catch (const host::XmlSyntaxError& error) {
     throw TileLoadError(std::string("tile.svg: ") + error.what());
   }

@@ -4,7 +4,8 @@
 // 20-character line in an installed outline font sewn as fill, on its
 // first use (font file opened, glyphs converted) and on later previews, and
 // batch lettering of 100 names into DST files (the whole command, archive
-// included). The fonts are the ones under fonts/ of this checkout.
+// included), and font.json generated from a font with a large kerning
+// table. The fonts are the ones under fonts/ of this checkout.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 
 #include "elements/discovery.hpp"
 #include "extensions/batch_lettering.hpp"
+#include "extensions/lettering_generate_json.hpp"
 #include "host/document.hpp"
 #include "lettering/font.hpp"
 #include "stitch_plan/stitch_plan.hpp"
@@ -125,10 +127,32 @@ void BM_BatchLettering100Names(benchmark::State& state) {
   fs::remove_all(work);
 }
 
+// lettering_generate_json on an SVG font whose one kerning class pair of
+// 440 x 440 glyphs gives 193,600 pairs, just under the most a font.json
+// holds: writing the pairs must grow with their number, not its square.
+void BM_GenerateJsonKerningClasses(benchmark::State& state) {
+  const fs::path work = fs::temp_directory_path() / "velunda-bench-generate-json";
+  fs::create_directories(work);
+  std::string names;
+  for (int i = 0; i < 440; ++i) names += (i ? "," : "") + std::string("g") + std::to_string(i);
+  const fs::path font = work / "font.svg";
+  std::ofstream(font) << "<svg xmlns='http://www.w3.org/2000/svg'><defs><font horiz-adv-x='500'>"
+                         "<font-face units-per-em='1000'/><hkern g1='"
+                      << names << "' g2='" << names << "' k='5'/></font></defs></svg>";
+  for (auto _ : state) {
+    velunda::LetteringGenerateJson command;
+    std::ostringstream out;
+    command.run({"--font-name=Bench", "--font-file=" + font.string(), font.string()}, out);
+  }
+  state.counters["json_bytes"] = static_cast<double>(fs::file_size(work / "font.json"));
+  fs::remove_all(work);
+}
+
 BENCHMARK(BM_FillFontLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunningFontLine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InstalledFontFirstUse20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InstalledFontPreview20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BatchLettering100Names)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GenerateJsonKerningClasses)->Unit(benchmark::kMillisecond);
 
 }  // namespace

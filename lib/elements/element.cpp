@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "bug_report.hpp"
+#include "elements/param_bounds.hpp"
 #include "elements/stitch_budget.hpp"
 #include "elements/stitch_group_io.hpp"
 #include "exceptions.hpp"
@@ -258,11 +259,28 @@ std::optional<bool> EmbroideryElement::get_boolean_param(const std::string& name
   return lower == "yes" || lower == "y" || lower == "true" || lower == "t" || lower == "1";
 }
 
+namespace {
+
+// A stored value within the parameter's declared bounds (see
+// param_bounds.hpp): a value typed into the file by hand must not make the
+// stitching run away before any budget can look at it.
+double within_declared_bounds(const std::string& name, double value) {
+  const ParamBounds bounds = param_bounds(name);
+  // A negative minimum length is stored on purpose (imported files keep
+  // every stitch): only the editor keeps it from being typed.
+  const bool negative_means_none = name == "min_stitch_length_mm" || name == "min_jump_stitch_length_mm";
+  if (bounds.min && value < *bounds.min && !negative_means_none) value = *bounds.min;
+  if (bounds.max && value > *bounds.max) value = *bounds.max;
+  return value;
+}
+
+}  // namespace
+
 std::optional<double> EmbroideryElement::get_float_param(const std::string& name,
                                                          std::optional<double> fallback) const {
   std::optional<double> result = fallback;
   if (const auto& value = raw_param(name)) {
-    if (auto parsed = parse_double(*value)) result = parsed;
+    if (auto parsed = parse_double(*value)) result = within_declared_bounds(name, *parsed);
   }
   if (result && ends_with(name, "_mm")) *result *= PIXELS_PER_MM;
   return result;
@@ -274,6 +292,9 @@ std::optional<long long> EmbroideryElement::get_int_param(const std::string& nam
   if (!value) return fallback;
   auto parsed = parse_whole(*value);
   if (!parsed) return fallback;
+  const ParamBounds bounds = param_bounds(name);
+  if (bounds.min && static_cast<double>(*parsed) < *bounds.min) *parsed = static_cast<long long>(*bounds.min);
+  if (bounds.max && static_cast<double>(*parsed) > *bounds.max) *parsed = static_cast<long long>(*bounds.max);
   if (ends_with(name, "_mm")) return static_cast<long long>(std::trunc(static_cast<double>(*parsed) * PIXELS_PER_MM));
   return parsed;
 }
@@ -288,10 +309,11 @@ std::pair<double, double> EmbroideryElement::get_split_float_param(const std::st
   if (parts.empty()) return fallback;
   auto first = parse_double(parts[0]);
   if (!first) return fallback;
+  *first = within_declared_bounds(name, *first);
   if (parts.size() == 1) return {*first, *first};
   auto second = parse_double(parts[1]);
   if (!second) return fallback;
-  return {*first, *second};
+  return {*first, within_declared_bounds(name, *second)};
 }
 
 std::pair<double, double> EmbroideryElement::get_split_mm_param_as_px(const std::string& name,

@@ -16,9 +16,17 @@ struct Entry {
 };
 
 // Whole-number counts start at one; positions and jitter are percentages.
+// Lengths that move needle points (pull compensation, random widths) end
+// well beyond anything sewn, and before coordinates leave the machine
+// formats' range or the geometry grows without bound.
 constexpr std::array BOUNDS = {
     Entry{"repeats", 1, UNBOUNDED},
-    Entry{"line_count", 1, UNBOUNDED},
+    Entry{"line_count", 1, 100000},
+    Entry{"pull_compensation_mm", -20, 20},
+    Entry{"stroke_pull_compensation_mm", -20, 20},
+    Entry{"pull_compensation_percent", -100, 500},
+    Entry{"random_width_increase_percent", 0, 500},
+    Entry{"random_width_decrease_percent", 0, 100},
     Entry{"rows_per_thread", 1, UNBOUNDED},
     Entry{"center_walk_underlay_repeats", 1, UNBOUNDED},
     Entry{"running_stitch_position", 0, 100},

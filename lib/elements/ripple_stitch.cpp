@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "elements/satin_column.hpp"
+#include "elements/stitch_budget.hpp"
 #include "elements/stroke.hpp"
 #include "exceptions.hpp"
 #include "stitches/guided_fill.hpp"
@@ -515,6 +516,16 @@ std::vector<Point> Ripple::stitch() const {
   double total = 0.0;
   for (const auto& line : lines) total += polyline_length(line);
   if (total < 0.1) return {};
+  // Every line is a copy of the path with all its nodes: with a fixed
+  // number of lines the stitches are known before a single line is made.
+  if (!stroke_.min_line_dist()) {
+    double nodes = 0.0;
+    for (const auto& line : lines) nodes += static_cast<double>(line.size());
+    const double count = static_cast<double>(line_count_adjust(stroke_.line_count()));
+    const double passes = static_cast<double>(std::max(stroke_.repeats(), 1LL));
+    check_element_budget(stroke_, count * std::max(nodes, total / stroke_.running_stitch_length()) * passes,
+                         {_("Number of lines") + " (line_count)", _("Repeats") + " (repeats)"});
+  }
   RippleHelperLines helpers = helper_lines();
   if (helpers.lines.empty()) return {};
 

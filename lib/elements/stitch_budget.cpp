@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 
 #include "elements/element.hpp"
 #include "elements/fill_stitch.hpp"
@@ -59,10 +60,20 @@ void check_fill_budget(const FillStitch& fill) {
   const geos::Geometry& shape = fill.shape();
   if (shape.is_empty()) return;
   const geos::Bounds box = shape.bounds();
-  const double grow = std::max(fill.expand(), 0.0);
+  // Pull compensation lengthens every row at both ends, by a length or by a
+  // share of the row: the rows cover a grown shape.
+  const auto [pull_start, pull_end] = fill.pull_compensation_px();
+  const auto [pull_start_share, pull_end_share] = fill.pull_compensation_percent();
+  const double pull = std::max(pull_start, pull_end);
+  const double grow = std::max(fill.expand(), 0.0) + pull;
   const double diagonal = std::hypot(box.maxx - box.minx, box.maxy - box.miny) + 2.0 * grow;
-  const double area = shape.area() + shape.length() * grow + std::numbers::pi * grow * grow;
-  const double top = estimate_row_stitches(area, diagonal, fill.row_spacing(), fill.max_stitch_length());
+  const double area = (shape.area() + shape.length() * grow + std::numbers::pi * grow * grow) *
+                      (1.0 + pull_start_share + pull_end_share);
+  // Circular and meander fills sew their rows as running stitch.
+  const std::string method = fill.fill_method();
+  const bool running = method == "circular_fill" || method == "meander_fill";
+  const double top = estimate_row_stitches(area, diagonal, fill.row_spacing(),
+                                           running ? fill.running_stitch_length() : fill.max_stitch_length());
   double underlay = 0.0;
   std::size_t layers = 0;
   if (fill.fill_underlay()) {
@@ -74,8 +85,13 @@ void check_fill_budget(const FillStitch& fill) {
   std::vector<std::string> parameters;
   if (top >= underlay) {
     parameters = {_("Spacing between rows") + " (row_spacing_mm)",
-                  _("Maximum fill stitch length") + " (max_stitch_length_mm)"};
-    if (grow > 0.0) parameters.push_back(_("Expand") + " (expand_mm)");
+                  running ? _("Running stitch length") + " (running_stitch_length_mm)"
+                          : _("Maximum fill stitch length") + " (max_stitch_length_mm)"};
+    if (fill.expand() > 0.0) parameters.push_back(_("Expand") + " (expand_mm)");
+    if (pull > 0.0) parameters.push_back(_("Pull compensation") + " (pull_compensation_mm)");
+    if (pull_start_share + pull_end_share > 0.0) {
+      parameters.push_back(_("Pull compensation percentage") + " (pull_compensation_percent)");
+    }
   } else {
     parameters = {_("Row spacing") + " (fill_underlay_row_spacing_mm)",
                   _("Max stitch length") + " (fill_underlay_max_stitch_length_mm)"};

@@ -1,6 +1,7 @@
 #include "elements/stitch_group_io.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace velunda {
@@ -11,7 +12,31 @@ using json = nlohmann::json;
 // 2: minimum lengths shared by every stitch and tag sets written once per
 // group (a group's stitches share a handful of tag sets; version 1 wrote
 // every stitch's tag texts and took three times the space).
-constexpr int FORMAT_VERSION = 2;
+// 3: a checksum before the CBOR.
+constexpr int FORMAT_VERSION = 3;
+
+// A value is the checksum of its CBOR (8 bytes, little-endian) followed by
+// the CBOR. SQLite checks its pages, not what they hold: a flipped bit in a
+// coordinate still reads as a valid number and would move a stitch.
+constexpr std::size_t CHECKSUM_SIZE = 8;
+
+// FNV-1a over 64 bits: each step is a bijection of the running value, so
+// any change of a single byte always changes the result.
+std::uint64_t checksum(std::string_view bytes) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
+std::string checksum_bytes(std::string_view payload) {
+  std::uint64_t value = checksum(payload);
+  std::string bytes(CHECKSUM_SIZE, '\0');
+  for (std::size_t i = 0; i < CHECKSUM_SIZE; ++i) bytes[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+  return bytes;
+}
 
 json color_to_json(const ThreadColor& c) {
   json j = {{"rgb", {c.rgb[0], c.rgb[1], c.rgb[2]}}};
@@ -111,10 +136,14 @@ std::string stitch_groups_to_bytes(const std::vector<StitchGroup>& groups) {
   }
   json doc = {{"version", FORMAT_VERSION}, {"groups", std::move(list)}};
   std::vector<std::uint8_t> cbor = json::to_cbor(doc);
-  return std::string(cbor.begin(), cbor.end());
+  const std::string_view payload(reinterpret_cast<const char*>(cbor.data()), cbor.size());
+  return checksum_bytes(payload) + std::string(payload);
 }
 
-std::optional<std::vector<StitchGroup>> stitch_groups_from_bytes(std::string_view bytes) {
+std::optional<std::vector<StitchGroup>> stitch_groups_from_bytes(std::string_view stored) {
+  if (stored.size() < CHECKSUM_SIZE) return std::nullopt;
+  const std::string_view bytes = stored.substr(CHECKSUM_SIZE);
+  if (stored.substr(0, CHECKSUM_SIZE) != checksum_bytes(bytes)) return std::nullopt;
   try {
     json doc = json::from_cbor(bytes.begin(), bytes.end());
     if (doc.at("version").get<int>() != FORMAT_VERSION) return std::nullopt;

@@ -8,6 +8,7 @@
 #include "i18n.hpp"
 #include "svg/tags.hpp"
 #include "update.hpp"
+#include "utils/file_name.hpp"
 
 namespace velunda {
 
@@ -90,10 +91,12 @@ std::vector<StitchGroup> VelundaExtension::elements_to_stitch_groups(ElementList
 VelundaMetadata VelundaExtension::get_velunda_metadata() { return VelundaMetadata(svg()); }
 
 std::string VelundaExtension::get_base_file_name() {
-  std::string name = svg().get("sodipodi:docname", "embroidery.svg");
+  // The document's name is the document's to choose: it becomes a plain
+  // file name before anything joins it to a folder.
+  std::string name = plain_file_name(svg().get("sodipodi:docname", ""));
   auto dot = name.rfind('.');
   if (dot != std::string::npos && dot != 0) name.resize(dot);
-  return name;
+  return plain_file_name(name);
 }
 
 std::string VelundaExtension::uniqueId(const std::string& prefix, bool) { return document->unique_id(prefix); }

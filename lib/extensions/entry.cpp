@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -81,6 +82,11 @@ int write_result(const std::string& bytes) {
   }
   std::cerr << message << std::endl;
   return 1;
+}
+
+std::string file_failure_message(const std::string& what) {
+  return format_text(_("Velunda could not read or write a file: %s"), {what}) + "\n\n" +
+         _("Please check that the disk and the temporary folder have room and can be written.");
 }
 
 std::string no_arguments_message() {
@@ -190,6 +196,16 @@ int run_command_handled(CommandRun& command, const std::vector<std::string>& arg
     status = 1;
   } catch (const host::UsageError& e) {
     std::cerr << e.what() << "\n";
+    status = 1;
+  } catch (const std::system_error& e) {
+    // Files the command needs (its temporary folder, a file it writes) and
+    // the disk they are on are the user's machine, not a fault of ours.
+    std::cerr << file_failure_message(e.what()) << "\n";
+    status = 1;
+  } catch (const host::HostError& e) {
+    // What is left of the document model's errors after the ones above are
+    // the files it reads and writes.
+    std::cerr << file_failure_message(e.what()) << "\n";
     status = 1;
   } catch (...) {
     std::cerr << format_uncaught_exception(std::current_exception());

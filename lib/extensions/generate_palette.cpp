@@ -12,6 +12,7 @@
 #include "extensions/utils/inkscape.hpp"
 #include "host/document.hpp"
 #include "i18n.hpp"
+#include "utils/atomic_file.hpp"
 
 namespace velunda {
 
@@ -144,11 +145,13 @@ void GeneratePalette::effect() {
   if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) {
     fail(format_text(_("Velunda cannot write the palette file %s."), {file.string()}));
   }
-  const std::string text = palette_file_text(name, threads);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) fail(format_text(_("Velunda cannot write the palette file %s."), {file.string()}));
+  // All or nothing: a full disk leaves an existing palette whole, and a
+  // link of that name is replaced rather than written through.
+  try {
+    write_file_atomically(file, palette_file_text(name, threads), NewFileAccess::everyone);
+  } catch (const std::system_error& error) {
+    fail(format_text(_("Velunda cannot write the palette file %s: %s"), {file.string(), error.code().message()}));
+  }
 }
 
 }  // namespace velunda

@@ -1,10 +1,15 @@
 #include "extensions/install.hpp"
 
 #include <iostream>
+#include <optional>
+#include <system_error>
 
 #include "bug_report.hpp"
 #include "extensions/utils/inkscape.hpp"
+#include "exceptions.hpp"
 #include "i18n.hpp"
+#include "utils/atomic_file.hpp"
+#include "utils/regular_file.hpp"
 #include "utils/paths.hpp"
 
 namespace velunda {
@@ -15,7 +20,16 @@ void copy_addon_files(const fs::path& source, const fs::path& destination) {
   fs::create_directories(destination);
   for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
     if (!entry.is_regular_file()) continue;
-    fs::copy_file(entry.path(), destination / entry.path().filename(), fs::copy_options::overwrite_existing);
+    std::string error;
+    const std::optional<std::string> bytes = read_regular_file(entry.path(), &error);
+    if (!bytes) throw fs::filesystem_error(error, entry.path(), std::make_error_code(std::errc::io_error));
+    // Each file whole or not at all; a link in the profile is replaced, never
+    // written through.
+    try {
+      write_file_atomically(destination / entry.path().filename(), *bytes, NewFileAccess::everyone);
+    } catch (const std::system_error& failure) {
+      throw fs::filesystem_error(failure.what(), destination / entry.path().filename(), failure.code());
+    }
   }
 }
 
@@ -35,10 +49,13 @@ void Install::effect() {
     const char* option;
     fs::path source;
     const char* target;
+    std::string failure;
   };
   const Step steps[] = {
-      {"install-palettes", get_bundled_dir("palettes"), "palettes"},
-      {"install-symbol-libraries", get_bundled_dir("addons") / "symbols", "symbols"},
+      {"install-palettes", get_bundled_dir("palettes"), "palettes",
+       _("Could not install color palettes. Please file an issue on")},
+      {"install-symbol-libraries", get_bundled_dir("addons") / "symbols", "symbols",
+       _("Could not install the symbol libraries. Please file an issue on")},
   };
   bool failed = false;
   const fs::path config = guess_inkscape_config_path();
@@ -47,13 +64,12 @@ void Install::effect() {
     try {
       copy_addon_files(step.source, config / step.target);
     } catch (const fs::filesystem_error& error) {
-      std::cerr << _("Could not install color palettes. Please file an issue on") << " " << ISSUE_TRACKER_URL
-                << "\n\n"
-                << error.what() << "\n";
+      std::cerr << step.failure << " " << ISSUE_TRACKER_URL << "\n\n" << error.what() << "\n";
       failed = true;
     }
   }
-  if (!failed) std::cerr << _("Successfully installed Addons.") << "\n\n" << _("Please restart Inkscape.") << "\n";
+  if (failed) throw SystemExit(1);
+  std::cerr << _("Successfully installed Addons.") << "\n\n" << _("Please restart Inkscape.") << "\n";
 }
 
 }  // namespace velunda

@@ -1,12 +1,15 @@
 #include "extensions/install_custom_palette.hpp"
 
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 #include "exceptions.hpp"
 #include "extensions/palette_to_text.hpp"
 #include "extensions/utils/inkscape.hpp"
 #include "i18n.hpp"
+#include "utils/atomic_file.hpp"
+#include "utils/regular_file.hpp"
 
 namespace velunda {
 
@@ -47,15 +50,17 @@ void InstallCustomPalette::effect() {
 
   const fs::path target = folder / installed_palette_name(file);
   // Installing the installed file again is no copy at all.
-  bool copied = fs::equivalent(file, target, ec);
-  if (!copied) {
-    ec.clear();
-    fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
-    copied = !ec;
-  }
-  if (!copied || !fs::exists(target, ec)) {
-    fail("Something wwent wrong. Velunda wasn't able to copy your palette file into the Inkscape palettes folder. "
-         "Please do it manually.");
+  if (fs::equivalent(file, target, ec)) return;
+  std::string error;
+  const std::optional<std::string> text = read_regular_file(file, &error, MAX_PALETTE_FILE_SIZE);
+  if (!text) fail(format_text(_("Velunda cannot read the palette file: %s"), {error}));
+  // All or nothing, and never through a link of that name.
+  try {
+    write_file_atomically(target, *text, NewFileAccess::everyone);
+  } catch (const std::system_error& failure) {
+    fail(format_text(_("Velunda wasn't able to copy your palette file into the Inkscape palettes folder (%s). "
+                       "Please do it manually."),
+                     {failure.code().message()}));
   }
 }
 

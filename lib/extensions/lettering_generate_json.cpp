@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "i18n.hpp"
@@ -21,6 +22,18 @@ nlohmann::ordered_json number_value(double value) {
     return static_cast<long long>(value);
   }
   return value;
+}
+
+// An ordered object of the map's entries in the map's order. The keys are
+// unique already: appending each skips the search that the object's own
+// insertion makes, which grows with the object (quadratic for a table of
+// kerning pairs).
+nlohmann::ordered_json ordered_object(const std::map<std::string, double>& values) {
+  nlohmann::ordered_json object = nlohmann::ordered_json::object();
+  auto& entries = object.get_ref<nlohmann::ordered_json::object_t&>();
+  entries.reserve(values.size());
+  for (const auto& [key, value] : values) entries.emplace_back(key, number_value(value));
+  return object;
 }
 
 }  // namespace
@@ -143,6 +156,14 @@ void LetteringGenerateJson::effect() {
     std::cerr << format_text(_("The font file %s cannot be read: %s"), {font_file.string(), e.what()}) << "\n";
     return;
   }
+  // Every pair would be written and read again on every lettering run.
+  if (const std::size_t pairs = info->kerning_pair_bound(); pairs > lettering::MAX_KERNING_PAIRS) {
+    std::cerr << format_text(_("The font file %s has %s kerning pairs; Velunda reads at most %s. Reduce the kerning "
+                               "classes of the font. font.json was not written."),
+                             {font_file.string(), std::to_string(pairs), std::to_string(lettering::MAX_KERNING_PAIRS)})
+              << "\n";
+    return;
+  }
   const double word_spacing = (options.boolean("use-custom-spacing") || !info->word_spacing())
                                   ? static_cast<double>(options.integer("word-spacing"))
                                   : *info->word_spacing();
@@ -180,14 +201,10 @@ void LetteringGenerateJson::effect() {
   data["horiz_adv_x_default"] = number_value(letter_spacing);
   data["horiz_adv_x_space"] = number_value(word_spacing);
   data["units_per_em"] = number_value(units_per_em);
-  nlohmann::ordered_json advances = nlohmann::ordered_json::object();
-  for (const auto& [key, value] : info->horiz_adv_x()) advances[key] = number_value(value);
-  data["horiz_adv_x"] = advances;
-  nlohmann::ordered_json kerning = nlohmann::ordered_json::object();
-  for (const auto& [key, value] : info->hkern()) kerning[key] = number_value(value);
-  data["kerning_pairs"] = kerning;
+  data["horiz_adv_x"] = ordered_object(info->horiz_adv_x());
+  data["kerning_pairs"] = ordered_object(info->hkern());
   data["glyphs"] = info->glyph_list();
-  write_file_atomically(font_file.parent_path() / "font.json", data.dump(4));
+  write_file_atomically(font_file.parent_path() / "font.json", data.dump(4), NewFileAccess::everyone);
 }
 
 }  // namespace velunda

@@ -1,7 +1,10 @@
 #include "extensions/png_simple.hpp"
 
+#include <filesystem>
+#include <iostream>
 #include <ostream>
 #include <string>
+#include <system_error>
 
 #include "../output.hpp"  // lib/output.hpp, not extensions/output.hpp
 #include "exceptions.hpp"
@@ -30,6 +33,15 @@ void generate_png(host::Element svg, host::Element layer, const std::filesystem:
       .add_color("export-background", get_pagecolor(svg.document().named_view()))
       .add("export-do");
   inkscape(input_path.string(), {}, {{"actions", actions.text()}});
+  // The editor ends with status 0 even when it wrote nothing (a full disk,
+  // an export it refused).
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(output_path, error) || std::filesystem::file_size(output_path, error) == 0) {
+    std::cerr << _("Inkscape did not write the PNG image. Please check that the disk and the temporary folder have "
+                   "room, and that Inkscape can be started.")
+              << "\n";
+    throw SystemExit(1);
+  }
 }
 
 void write_png_output(host::Element svg, host::Element layer, int dpi, std::ostream& out) {

@@ -22,6 +22,7 @@
 #include "svg/units.hpp"
 // lib/output.hpp; a plain "output.hpp" would name this folder's command header.
 #include "../output.hpp"
+#include "utils/file_name.hpp"
 #include "utils/units.hpp"
 
 namespace velunda {
@@ -51,13 +52,8 @@ void write_text_file(const fs::path& path, const std::string& text) {
 
 std::string archive_base_name(const std::string& custom, const std::string& document_base) {
   // Both separators count: an archive made here is unpacked on Windows too,
-  // where a backslash in an entry name makes folders. A drive prefix ("C:")
-  // would name another disk there.
-  const std::size_t separator = custom.find_last_of("/\\");
-  std::string name = separator == std::string::npos ? custom : custom.substr(separator + 1);
-  if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) name.erase(0, 2);
-  if (name.empty() || name == "." || name == "..") return document_base;
-  return name;
+  // where a backslash in an entry name makes folders.
+  return plain_file_name(custom, plain_file_name(document_base));
 }
 
 std::vector<embroidery::FormatInfo> zip_formats() {

@@ -34,8 +34,8 @@ class Zip : public VelundaExtension {
 std::vector<embroidery::FormatInfo> zip_formats();
 
 // The base name of the files in the archive: the custom name reduced to a
-// plain file name (whatever follows the last slash or backslash, without a
-// drive prefix), else the document's base name.
+// plain file name (see plain_file_name), else the document's base name
+// reduced the same way.
 std::string archive_base_name(const std::string& custom, const std::string& document_base);
 
 // The bytes of a ZIP archive holding each file under its own file name, in

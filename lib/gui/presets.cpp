@@ -8,6 +8,7 @@
 #include "i18n.hpp"
 #include "utils/atomic_file.hpp"
 #include "utils/paths.hpp"
+#include "utils/regular_file.hpp"
 
 namespace velunda::gui {
 
@@ -41,11 +42,11 @@ void PresetStore::reload() {
   keep_unusable_file_ = false;
   std::error_code ec;
   if (!fs::exists(file_, ec)) return;
-  std::ifstream in(file_, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  nlohmann::json parsed = nlohmann::json::parse(text.str(), nullptr, false);
-  if (!in || parsed.is_discarded() || !parsed.is_object()) {
+  // Only a regular file of a sensible size is read: a FIFO in its place
+  // would block for ever.
+  const std::optional<std::string> text = read_regular_file(file_, nullptr, MAX_JSON_FILE_SIZE);
+  nlohmann::json parsed = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
+  if (!text || parsed.is_discarded() || !parsed.is_object()) {
     keep_unusable_file_ = true;
     return;
   }

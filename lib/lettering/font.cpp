@@ -12,6 +12,7 @@
 #include "lettering/unicode.hpp"
 #include "utils/atomic_file.hpp"
 #include "utils/paths.hpp"
+#include "utils/regular_file.hpp"
 
 namespace velunda::lettering {
 
@@ -21,14 +22,19 @@ using nlohmann::json;
 namespace {
 
 // The file as UTF-8 text without a leading byte-order mark; absent when it
-// cannot be opened.
-std::optional<std::string> read_utf8(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
-  if (s.rfind("\xEF\xBB\xBF", 0) == 0) s.erase(0, 3);
+// is missing or refused. Font folders are the user's: only a regular file
+// of at most `max_size` bytes is read, and one that is there but refused (a
+// FIFO, a device, a file too large) is named on the error stream.
+std::optional<std::string> read_utf8(const fs::path& path, std::uintmax_t max_size) {
+  std::error_code missing;
+  if (!fs::exists(path, missing)) return std::nullopt;
+  std::string error;
+  std::optional<std::string> s = read_regular_file(path, &error, max_size);
+  if (!s) {
+    std::cerr << format_text(_("Velunda left out a file it cannot read: %s"), {error}) << "\n";
+    return std::nullopt;
+  }
+  if (s->rfind("\xEF\xBB\xBF", 0) == 0) s->erase(0, 3);
   return s;
 }
 
@@ -95,7 +101,7 @@ const std::vector<FontCategory>& font_categories() {
 }
 
 std::string get_custom_font_dir() {
-  const auto text = read_utf8(get_user_dir() / "custom_dirs.json");
+  const auto text = read_utf8(get_user_dir() / "custom_dirs.json", MAX_JSON_FILE_SIZE);
   if (!text) return "";
   try {
     const json data = json::parse(*text);
@@ -129,7 +135,7 @@ std::vector<fs::path> get_font_paths() {
 
 Font::Font(fs::path path, bool show_font_path_warnings) : path_(std::move(path)) {
   const fs::path json_path = path_ / "font.json";
-  const auto text = read_utf8(json_path);
+  const auto text = read_utf8(json_path, MAX_JSON_FILE_SIZE);
   if (!text) {
     if (show_font_path_warnings) {
       std::cerr << _("JSON file missing. Expected a JSON file at the following location:") << "\n"
@@ -151,7 +157,7 @@ Font::Font(fs::path path, bool show_font_path_warnings) : path_(std::move(path))
       }
     }
   }
-  license_ = read_utf8(path_ / "LICENSE");
+  license_ = read_utf8(path_ / "LICENSE", MAX_TEXT_FILE_SIZE);
 
   if (const auto it = metadata_.find("kerning_pairs"); it != metadata_.end() && it->is_object()) {
     for (const auto& [key, value] : it->items()) {

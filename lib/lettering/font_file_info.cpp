@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "host/namespaces.hpp"
+#include "lettering/glyph_file.hpp"
 #include "lettering/glyph_list.hpp"
 #include "lettering/unicode.hpp"
 
@@ -33,7 +35,7 @@ std::vector<std::string> split_at(const std::string& text, char separator) {
 
 }  // namespace
 
-FontFileInfo::FontFileInfo(const std::filesystem::path& path) : document_(host::Document::load_file(path)) {}
+FontFileInfo::FontFileInfo(const std::filesystem::path& path) : document_(load_glyph_file(path)) {}
 
 std::vector<host::Element> FontFileInfo::svg_elements(std::string_view local_name) const {
   std::vector<host::Element> out;
@@ -105,6 +107,22 @@ std::map<std::string, double> FontFileInfo::hkern() const {
     }
   }
   return out;
+}
+
+std::size_t FontFileInfo::kerning_pair_bound() const {
+  std::size_t bound = 0;
+  for (host::Element kern : svg_elements("hkern")) {
+    std::optional<std::string> first, second;
+    for (const auto& [name, value] : kern.attributes()) {
+      if (!first && (name == "u1" || name == "g1")) first = value;
+      if (!second && (name == "u2" || name == "g2")) second = value;
+    }
+    if (!first || !second) continue;
+    const std::size_t pairs = split_glyph_list(*first).size() * split_glyph_list(*second).size();
+    bound = pairs > std::numeric_limits<std::size_t>::max() - bound ? std::numeric_limits<std::size_t>::max()
+                                                                     : bound + pairs;
+  }
+  return bound;
 }
 
 std::optional<double> FontFileInfo::word_spacing() const {

@@ -14,6 +14,10 @@
 
 namespace velunda::lettering {
 
+// The most kerning pairs a generated font.json holds: about 8 MB of JSON,
+// what lettering reads of a font.json. Real fonts have a few thousand.
+inline constexpr std::size_t MAX_KERNING_PAIRS = 200'000;
+
 class FontFileInfo {
  public:
   // Reads the file (host::XmlSyntaxError when it is not XML).
@@ -24,6 +28,9 @@ class FontFileInfo {
   std::map<std::string, double> horiz_adv_x() const;
   // Kerning per "first second" glyph pair; specific pairs win over classes.
   std::map<std::string, double> hkern() const;
+  // How many pairs hkern() gives at most (the product of each hkern's two
+  // glyph lists, summed), counted without making them.
+  std::size_t kerning_pair_bound() const;
   std::optional<double> word_spacing() const;
   std::optional<double> letter_spacing() const;
   std::optional<double> units_per_em() const;

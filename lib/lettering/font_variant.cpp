@@ -7,6 +7,7 @@
 
 #include "exceptions.hpp"
 #include "i18n.hpp"
+#include "lettering/glyph_file.hpp"
 #include "lettering/unicode.hpp"
 #include "svg/document.hpp"
 #include "svg/tags.hpp"
@@ -101,7 +102,7 @@ FontVariant::FontVariant(fs::path font_path, std::string variant, std::string de
 }
 
 void FontVariant::load_file(const fs::path& file) {
-  std::unique_ptr<host::Document> document = host::Document::load_file(file);
+  std::unique_ptr<host::Document> document = load_glyph_file(file);
   if (!document->root().is(host::Tag::Svg)) {
     throw FontError(format_text(_("%s is not an SVG document"), {file.string()}));
   }

@@ -2,7 +2,10 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <cctype>
 #include <fstream>
 #include <httplib.h>
 #include <sstream>
@@ -12,6 +15,7 @@
 #include "metadata.hpp"
 #include "utils/atomic_file.hpp"
 #include "utils/paths.hpp"
+#include "utils/regular_file.hpp"
 
 namespace velunda {
 
@@ -23,8 +27,13 @@ namespace {
 // Large enough for a logo put into the page as a data URL.
 constexpr std::size_t MAX_REQUEST_BYTES = 16 * 1024 * 1024;
 // Browsers open a handful of connections at once; each keeps a worker
-// while it stays open.
-constexpr std::size_t WORKER_THREADS = 8;
+// while it stays open, and a client that sends its request slowly keeps
+// one for as long as it sends. The library has no deadline for a whole
+// request, only for each read: with far more workers than a page needs, a
+// dozen slow connections cannot keep the page's pings from an answer.
+constexpr std::size_t WORKER_THREADS = 48;
+// Each read of a request waits at most this long.
+constexpr std::chrono::seconds READ_TIMEOUT{2};
 
 std::string content_type_of(const fs::path& path) {
   static const std::array<std::pair<const char*, const char*>, 10> types = {{
@@ -93,11 +102,10 @@ std::optional<fs::path> resource_file(const fs::path& dir, const std::string& re
 fs::path report_defaults_file() { return get_user_dir("print_settings.json"); }
 
 json read_report_defaults(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return json::object();
-  std::ostringstream text;
-  text << in.rdbuf();
-  json value = json::parse(text.str(), nullptr, false);
+  // A FIFO in the settings' place would block the server for good.
+  const std::optional<std::string> text = read_regular_file(file, nullptr, MAX_JSON_FILE_SIZE);
+  if (!text) return json::object();
+  json value = json::parse(*text, nullptr, false);
   if (value.is_discarded() || !value.is_object()) return json::object();
   return value;
 }
@@ -144,6 +152,15 @@ int refuse_request(std::string_view remote_addr, std::string_view path, std::str
   return 0;
 }
 
+bool is_served_host(std::string_view host, int port) {
+  const std::string suffix = ":" + std::to_string(port);
+  if (!host.ends_with(suffix)) return false;
+  host.remove_suffix(suffix.size());
+  std::string name(host);
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name == "127.0.0.1" || name == "localhost" || name == "[::1]";
+}
+
 bool is_setting_name(std::string_view name) {
   if (name.empty() || name.size() > 64) return false;
   if (!std::isalpha(static_cast<unsigned char>(name[0]))) return false;
@@ -160,9 +177,24 @@ PrintServer::PrintServer(ReportData& report, host::Element svg, PrintServerConfi
   server_->new_task_queue = [] { return new httplib::ThreadPool(WORKER_THREADS); };
   server_->set_payload_max_length(MAX_REQUEST_BYTES);
   server_->set_keep_alive_timeout(2);
+  server_->set_read_timeout(READ_TIMEOUT);
   server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
     if (int status = refuse_request(request.remote_addr, request.path, token_); status != 0) {
       answer_text(response, status, "Forbidden");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (!is_served_host(request.get_header_value("Host"), port_)) {
+      answer_text(response, 403, "Forbidden");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    // The body is read after this check. The library caps bodies that give
+    // their length, but reads chunked ones without end; the page never
+    // sends those, so they are refused before a byte of them is read.
+    std::string encoding = request.get_header_value("Transfer-Encoding");
+    std::transform(encoding.begin(), encoding.end(), encoding.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (encoding.find("chunked") != std::string::npos) {
+      response.set_header("Connection", "close");
+      answer_text(response, 411, "Length Required");
       return httplib::Server::HandlerResponse::Handled;
     }
     note_request(request.path);

@@ -49,6 +49,11 @@ bool is_loopback_address(std::string_view address);
 // a path that does not start with "/<token>".
 int refuse_request(std::string_view remote_addr, std::string_view path, std::string_view token);
 
+// Whether a request's Host header names this server: 127.0.0.1, localhost or
+// [::1] with the server's port. A page on another site that made its own
+// name resolve to 127.0.0.1 sends its own name, and is refused.
+bool is_served_host(std::string_view host, int port);
+
 // A name the page may store a setting under: a letter, then up to 63
 // letters, digits, '_' or '-' (it becomes an XML element name in the
 // document's metadata).

@@ -2,9 +2,13 @@
 #include "threads/catalog.hpp"
 
 #include <algorithm>
+#include <iostream>
 #include <mutex>
 #include <set>
 #include <system_error>
+
+#include "i18n.hpp"
+#include "utils/regular_file.hpp"
 
 namespace velunda {
 
@@ -38,6 +42,14 @@ ThreadCatalog::ThreadCatalog(const std::vector<fs::path>& palette_dirs) {
     for (const fs::path& file : palette_files_in(dir)) {
       std::string file_name = file.filename().string();
       if (loaded_names.contains(file_name)) continue;
+      // A stray huge file among the palettes would slow every export down:
+      // it is named and left out.
+      std::error_code size_ec;
+      if (fs::file_size(file, size_ec) > MAX_PALETTE_FILE_SIZE && !size_ec) {
+        std::cerr << format_text(_("The palette file %s is left out: it is larger than %s MB."),
+                                 {file.string(), std::to_string(MAX_PALETTE_FILE_SIZE / (1024 * 1024))})
+                  << "\n";
+      }
       ThreadPalette palette = ThreadPalette::from_file(file);
       if (!palette.is_gimp_palette()) {
         skipped_.push_back({file, palette.error()});

@@ -91,7 +91,7 @@ std::optional<int> component(std::string_view token) {
 
 ThreadPalette ThreadPalette::from_file(const std::filesystem::path& path) {
   std::string error;
-  std::optional<std::string> text = read_regular_file(path, &error);
+  std::optional<std::string> text = read_regular_file(path, &error, MAX_PALETTE_FILE_SIZE);
   if (!text) {
     ThreadPalette palette;
     palette.error_ = error;

@@ -29,7 +29,7 @@ fs::path free_backup_name(const fs::path& file) {
 
 #ifdef _WIN32
 
-void write_file_atomically(const fs::path& path, std::string_view contents) {
+void write_file_atomically(const fs::path& path, std::string_view contents, NewFileAccess) {
   fs::path temporary = path;
   temporary += ".tmp";
   {
@@ -68,7 +68,7 @@ struct TemporaryFile {
 
 }  // namespace
 
-void write_file_atomically(const fs::path& path, std::string_view contents) {
+void write_file_atomically(const fs::path& path, std::string_view contents, NewFileAccess access) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   TemporaryFile tmp;
   std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
@@ -76,8 +76,13 @@ void write_file_atomically(const fs::path& path, std::string_view contents) {
   if (tmp.fd < 0) fail("cannot create a temporary file in", folder);
   tmp.name = pattern;
 
+  // lstat: the mode of a link's target is not this file's business.
   struct stat existing {};
-  if (::stat(path.c_str(), &existing) == 0) ::fchmod(tmp.fd, existing.st_mode & 07777);
+  if (::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    ::fchmod(tmp.fd, existing.st_mode & 07777);
+  } else if (access == NewFileAccess::everyone) {
+    ::fchmod(tmp.fd, 0644);
+  }
 
   const char* data = contents.data();
   std::size_t left = contents.size();

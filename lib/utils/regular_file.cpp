@@ -23,6 +23,10 @@ std::optional<std::string> fail(std::string* error, std::string message) {
   return std::nullopt;
 }
 
+std::string too_large(const fs::path& path, std::uintmax_t max_size) {
+  return path.string() + " is too large (more than " + std::to_string(max_size) + " bytes)";
+}
+
 }  // namespace
 
 bool is_unusual_file(const fs::path& path) {
@@ -37,7 +41,7 @@ bool is_unusual_file(const fs::path& path) {
 std::optional<std::string> read_regular_file(const fs::path& path, std::string* error, std::uintmax_t max_size) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return fail(error, path.string() + " is not a regular file");
-  if (fs::file_size(path, ec) > max_size) return fail(error, path.string() + " is too large");
+  if (fs::file_size(path, ec) > max_size) return fail(error, too_large(path, max_size));
   std::ifstream in(path, std::ios::binary);
   if (!in) return fail(error, "cannot read " + path.string());
   std::ostringstream text;
@@ -59,7 +63,7 @@ std::optional<std::string> read_regular_file(const fs::path& path, std::string* 
   struct stat info {};
   if (::fstat(fd, &info) != 0) return fail(error, "cannot read " + path.string() + ": " + std::strerror(errno));
   if (!S_ISREG(info.st_mode)) return fail(error, path.string() + " is not a regular file");
-  if (static_cast<std::uintmax_t>(info.st_size) > max_size) return fail(error, path.string() + " is too large");
+  if (static_cast<std::uintmax_t>(info.st_size) > max_size) return fail(error, too_large(path, max_size));
   // A regular file never blocks; clear the flag for plain reads anyway.
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -75,7 +79,7 @@ std::optional<std::string> read_regular_file(const fs::path& path, std::string* 
     }
     contents.append(buffer, static_cast<std::size_t>(n));
     // A file that grows while it is read stays within the bound.
-    if (contents.size() > max_size) return fail(error, path.string() + " is too large");
+    if (contents.size() > max_size) return fail(error, too_large(path, max_size));
   }
   return contents;
 }

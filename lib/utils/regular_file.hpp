@@ -15,6 +15,19 @@ namespace velunda {
 // Files the program reads whole are far smaller than this.
 inline constexpr std::uintmax_t MAX_READ_FILE_SIZE = 256ull * 1024 * 1024;
 
+// Caps for the files found in the user's folders, by kind: generous for
+// anything a person or a tool of ours writes, small enough that a stray
+// file of another kind cannot slow every run down.
+// Thread palettes (.gpl): the largest maker's range is a few hundred kB.
+inline constexpr std::uintmax_t MAX_PALETTE_FILE_SIZE = 4ull * 1024 * 1024;
+// Settings, presets, font.json (a large kerning table), tile.json,
+// custom_dirs.json ...
+inline constexpr std::uintmax_t MAX_JSON_FILE_SIZE = 8ull * 1024 * 1024;
+// A font's glyph drawings and tile drawings (SVG).
+inline constexpr std::uintmax_t MAX_GLYPH_FILE_SIZE = 16ull * 1024 * 1024;
+// A font's LICENSE and other plain texts shown to the user.
+inline constexpr std::uintmax_t MAX_TEXT_FILE_SIZE = 1ull * 1024 * 1024;
+
 // The whole contents of `path` when it is a regular file (after following
 // symbolic links) of at most `max_size` bytes that can be read; nullopt
 // otherwise, with the reason in `error` when given. Never blocks on a

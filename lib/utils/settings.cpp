@@ -54,7 +54,7 @@ void GlobalSettings::load_locked() {
   if (!fs::exists(file_, ec)) return;
 
   // Only a regular file is read: a FIFO in its place would block for ever.
-  std::optional<std::string> text = read_regular_file(file_);
+  std::optional<std::string> text = read_regular_file(file_, nullptr, MAX_JSON_FILE_SIZE);
   nlohmann::json read = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
   if (!text || read.is_discarded() || !read.is_object()) {
     keep_unusable_file_ = true;

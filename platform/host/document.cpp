@@ -9,11 +9,22 @@
 #include <libxml/xpathInternals.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "host/namespaces.hpp"
 #include "host/numbers.hpp"
@@ -97,7 +108,88 @@ struct ErrorCollector {
   // Whether the document declares entities of its own (only those can
   // expand into more text than the file holds).
   bool declares_entities = false;
+  // The text that the entity references read so far stand for, against
+  // the most the document may expand to.
+  std::size_t expanded = 0;
+  std::size_t max_expanded = 0;
+  bool over_expansion_limit = false;
+  // The full expansion of each internal entity met, worked out once.
+  std::unordered_map<const xmlEntity*, std::size_t> expansion_of;
 };
+
+constexpr std::size_t UNBOUNDED_EXPANSION = std::numeric_limits<std::size_t>::max();
+
+std::size_t saturating_add(std::size_t a, std::size_t b) {
+  return a > UNBOUNDED_EXPANSION - b ? UNBOUNDED_EXPANSION : a + b;
+}
+
+std::size_t saturating_multiply(std::size_t a, std::size_t b) {
+  return b != 0 && a > UNBOUNDED_EXPANSION / b ? UNBOUNDED_EXPANSION : a * b;
+}
+
+// The length of `entity`'s text with every general entity it refers to
+// replaced, recursively (character references are already replaced in an
+// entity's stored text). An entity that refers to itself, directly or not,
+// has no finite expansion. Counting stops at `bound`: anything beyond is
+// refused anyway.
+std::size_t expansion_length(xmlDoc* doc, const xmlEntity* entity, ErrorCollector& collector,
+                             std::vector<const xmlEntity*>& open, std::size_t bound) {
+  if (!entity->content) return 0;
+  if (entity->etype != XML_INTERNAL_GENERAL_ENTITY) return static_cast<std::size_t>(std::max(entity->length, 0));
+  if (auto known = collector.expansion_of.find(entity); known != collector.expansion_of.end()) return known->second;
+  if (std::find(open.begin(), open.end(), entity) != open.end()) return UNBOUNDED_EXPANSION;
+  open.push_back(entity);
+  const std::string_view text = chars(entity->content);
+  std::size_t length = 0;
+  std::size_t i = 0;
+  while (i < text.size() && length <= bound) {
+    const std::size_t amp = text.find('&', i);
+    if (amp == std::string_view::npos) {
+      length = saturating_add(length, text.size() - i);
+      break;
+    }
+    length = saturating_add(length, amp - i);
+    const std::size_t semicolon = text.find(';', amp + 1);
+    if (semicolon == std::string_view::npos || text[amp + 1] == '#') {
+      length = saturating_add(length, semicolon == std::string_view::npos ? text.size() - amp : semicolon + 1 - amp);
+      i = semicolon == std::string_view::npos ? text.size() : semicolon + 1;
+      continue;
+    }
+    const std::string name(text.substr(amp + 1, semicolon - amp - 1));
+    const xmlEntity* inner = xmlGetPredefinedEntity(xml_chars(name.c_str()));
+    if (!inner && doc) inner = xmlGetDocEntity(doc, xml_chars(name.c_str()));
+    length = saturating_add(length, inner ? expansion_length(doc, inner, collector, open, bound)
+                                          : semicolon + 1 - amp);
+    i = semicolon + 1;
+  }
+  open.pop_back();
+  collector.expansion_of[entity] = length;
+  return length;
+}
+
+// Every entity reference the parser resolves passes here: its full
+// expansion is added to the document's total, and the parse stops once the
+// total passes the document's allowance. A reference inside an entity that
+// the parser expands for its own checks is counted again, so the total is
+// an upper bound of the text the document stands for.
+xmlEntity* counted_entity(void* data, const xmlChar* name) {
+  auto* ctxt = static_cast<xmlParserCtxt*>(data);
+  auto* collector = static_cast<ErrorCollector*>(ctxt->_private);
+  xmlEntity* entity = xmlSAX2GetEntity(data, name);
+  if (!collector || !entity) return entity;
+  if (collector->over_expansion_limit) return nullptr;
+  // A declaration looks its name up to find an earlier one: no reference.
+  if (ctxt->instate == XML_PARSER_ENTITY_DECL || ctxt->instate == XML_PARSER_ENTITY_VALUE) return entity;
+  std::vector<const xmlEntity*> open;
+  collector->expanded = saturating_add(
+      collector->expanded, expansion_length(ctxt->myDoc, entity, *collector, open, collector->max_expanded));
+  if (collector->expanded > collector->max_expanded) {
+    collector->over_expansion_limit = true;
+    xmlStopParser(ctxt);
+    return nullptr;
+  }
+  return entity;
+}
 
 void collect_error(void* data, xmlError* error) {
   auto* ctxt = static_cast<xmlParserCtxt*>(data);
@@ -118,6 +210,18 @@ void record_entity_declaration(void* data, const xmlChar* name, int type, const 
   xmlSAX2EntityDecl(data, name, type, public_id, system_id, content);
 }
 
+// Entities (<!ENTITY ...>) may stand for far more text than a document
+// holds. Everything the references of a document stand for together may be
+// at most ENTITY_EXPANSION_FACTOR times the document plus
+// ENTITY_EXPANSION_ALLOWANCE bytes: real drawings use a few short entities
+// (namespace names) a few times.
+constexpr std::size_t ENTITY_EXPANSION_FACTOR = 20;
+constexpr std::size_t ENTITY_EXPANSION_ALLOWANCE = 4 * 1024 * 1024;
+
+std::size_t max_entity_expansion(std::size_t document_size) {
+  return saturating_add(saturating_multiply(document_size, ENTITY_EXPANSION_FACTOR), ENTITY_EXPANSION_ALLOWANCE);
+}
+
 // One parse; the document, or null with `collector` holding the first error.
 xmlDoc* parse_once(const char* data, std::size_t size, const std::string& url, bool huge, ErrorCollector& collector) {
   std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
@@ -125,9 +229,16 @@ xmlDoc* parse_once(const char* data, std::size_t size, const std::string& url, b
   ctxt->_private = &collector;
   ctxt->sax->serror = collect_error;
   ctxt->sax->entityDecl = record_entity_declaration;
+  ctxt->sax->getEntity = counted_entity;
+  collector.max_expanded = max_entity_expansion(size);
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | (huge ? XML_PARSE_HUGE : 0);
   xmlDoc* doc = xmlCtxtReadMemory(ctxt.get(), data, static_cast<int>(size),
                                   url.empty() ? nullptr : url.c_str(), nullptr, options);
+  if (collector.over_expansion_limit) {
+    // The parser may still report the document well-formed after the stop.
+    if (doc) xmlFreeDoc(doc);
+    return nullptr;
+  }
   if (doc && ctxt->wellFormed && !collector.have) return doc;
   if (doc) xmlFreeDoc(doc);
   if (!collector.have) {
@@ -158,6 +269,11 @@ xmlDoc* parse_xml(const char* data, std::size_t size, const std::string& url) {
     doc = parse_once(data, size, url, true, collector);
   }
   if (doc) return doc;
+  if (collector.over_expansion_limit) {
+    throw DocumentLimitError(DocumentLimitError::Limit::entity_expansion,
+                             "the document's entities expand to more than " +
+                                 std::to_string(max_entity_expansion(size)) + " bytes of text");
+  }
   // With entities of its own, a text over the limit is the expansion's.
   const bool over_limit = collector.code == XML_ERR_ENTITY_LOOP ||
                           collector.message.find("too long") != std::string::npos ||
@@ -226,12 +342,66 @@ std::unique_ptr<Document> Document::adopt(xmlDoc* doc, std::filesystem::path pat
   return std::unique_ptr<Document>(new Document(share(doc), std::move(path)));
 }
 
-std::unique_ptr<Document> Document::load_file(const std::filesystem::path& path) {
+namespace {
+
+// The largest document the parser takes (2 GB).
+constexpr std::uintmax_t MAX_DOCUMENT_SIZE = 2147483647;
+
+// The whole of a regular file of at most `max_size` bytes. A FIFO or device
+// in a drawing's place would block the reader or feed it without end: the
+// file is opened without waiting and checked before anything is read.
+std::string read_document_file(const std::filesystem::path& path, std::uintmax_t max_size) {
+#ifdef _WIN32
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) throw HostError(path.string() + " is not a regular file");
+  if (std::filesystem::file_size(path, error) > max_size) {
+    throw DocumentLimitError(DocumentLimitError::Limit::size,
+                             path.string() + " is larger than " + std::to_string(max_size) + " bytes");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) throw HostError("cannot open " + path.string());
   std::ostringstream buffer;
   buffer << in.rdbuf();
-  const std::string data = std::move(buffer).str();
+  return std::move(buffer).str();
+#else
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw HostError("cannot open " + path.string() + ": " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw HostError("cannot read " + path.string() + ": " + std::strerror(errno));
+  if (!S_ISREG(info.st_mode)) throw HostError(path.string() + " is not a regular file");
+  const auto too_large = [&] {
+    return DocumentLimitError(DocumentLimitError::Limit::size,
+                              path.string() + " is larger than " + std::to_string(max_size) + " bytes");
+  };
+  if (static_cast<std::uintmax_t>(info.st_size) > max_size) throw too_large();
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::string data;
+  data.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw HostError("cannot read " + path.string() + ": " + std::strerror(errno));
+    }
+    data.append(buffer, static_cast<std::size_t>(n));
+    // A file that grows while it is read stays within the bound.
+    if (data.size() > max_size) throw too_large();
+  }
+  return data;
+#endif
+}
+
+}  // namespace
+
+std::unique_ptr<Document> Document::load_file(const std::filesystem::path& path) {
+  const std::string data = read_document_file(path, MAX_DOCUMENT_SIZE);
   return adopt(parse_xml(data.data(), data.size(), path.string()), path);
 }
 

@@ -12,6 +12,8 @@
 #include "lettering/glyph_placement.hpp"
 #include "lettering/unicode.hpp"
 #include "svg/tags.hpp"
+#include "utils/atomic_file.hpp"
+#include "utils/regular_file.hpp"
 
 namespace velunda::gui {
 
@@ -207,10 +209,13 @@ void FontJsonModel::write() const {
   }
   nlohmann::json data;
   {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    data = nlohmann::json::parse(text.str(), nullptr, false);
+    std::string error;
+    const std::optional<std::string> text = read_regular_file(file, &error, MAX_JSON_FILE_SIZE);
+    if (!text) {
+      throw VelundaException(
+          format_text(_("Could not read json file: %s. It was left unchanged."), {error}));
+    }
+    data = nlohmann::json::parse(*text, nullptr, false);
   }
   if (data.is_discarded() || !data.is_object()) {
     // A file we cannot read is the author's work: it stays as it is.
@@ -235,22 +240,12 @@ void FontJsonModel::write() const {
   data["glyphs"] = glyph_names_;
 
   const std::string text = data.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  const fs::path temporary = file.parent_path() / (".font.json.tmp-" + std::to_string(::getpid()));
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      throw VelundaException(_("Could not write to json file: permission denied."));
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, file, error);
-  if (error) {
-    fs::remove(temporary, error);
-    throw VelundaException(_("Could not write to json file: permission denied."));
+  // Flushed to the disk before it replaces the old file, and a link of
+  // that name is replaced, never written through.
+  try {
+    write_file_atomically(file, text, NewFileAccess::everyone);
+  } catch (const std::system_error& error) {
+    throw VelundaException(format_text(_("Could not write to json file: %s"), {error.code().message()}));
   }
 }
 

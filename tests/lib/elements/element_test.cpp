@@ -205,6 +205,34 @@ TEST_F(Pipeline, CacheReturnsStoredGroupsForUnchangedElementAndRecomputesAfterCh
   EXPECT_EQ(changed.calls, 1) << "a parameter change recomputes";
 }
 
+// SQLite checks its pages, not what a value says: a flipped bit inside a
+// stored coordinate would move a stitch. Each stored value carries a
+// checksum, and a damaged one is stitched again.
+TEST_F(Pipeline, DamagedCacheEntryIsStitchedAgain) {
+  auto doc = svg_document("<path id='p' d='M 0 0 L 10 0 L 20 5' style='stroke:red'/>");
+  host::Element node = doc->get_element_by_id("p");
+  PolylineElement first(node);
+  const auto groups = first.embroider(nullptr, nullptr);
+  ASSERT_EQ(first.calls, 1);
+  StitchCache& cache = get_stitch_plan_cache();
+  const std::string key = first.get_cache_key(std::nullopt, nullptr);
+  std::optional<std::string> stored = cache.get(key);
+  ASSERT_TRUE(stored.has_value());
+  // One bit in the middle of the stored groups (among the coordinates).
+  (*stored)[stored->size() / 2] ^= 0x04;
+  cache.set(key, *stored);
+  ASSERT_TRUE(cache.flush());
+
+  PolylineElement second(node);
+  const auto again = second.embroider(nullptr, nullptr);
+  EXPECT_EQ(second.calls, 1) << "a damaged entry is stitched again";
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].stitches, groups[0].stitches);
+  PolylineElement third(node);
+  third.embroider(nullptr, nullptr);
+  EXPECT_EQ(third.calls, 0) << "the entry stitched again replaced the damaged one";
+}
+
 TEST_F(Pipeline, NextElementChangesTheKey) {
   auto doc = svg_document(
       "<path id='a' d='M 0 0 L 10 0' style='stroke:red'/><path id='b' d='M 20 0 L 30 0' style='stroke:red'/>"
@@ -264,6 +292,21 @@ TEST(StitchGroupIo, SharedAndMixedLengthsAndTagsRoundTrip) {
       EXPECT_EQ((*back)[0].stitches[k].tags, g.stitches[k].tags) << k;
     }
   }
+}
+
+TEST(StitchGroupIo, AnySingleFlippedBitIsAMiss) {
+  StitchGroup g;
+  g.color = ThreadColor("#123456", {.name = "Navy"});
+  for (int i = 0; i < 20; ++i) g.add_stitch(Point(1.25 * i, 2.5 * i));
+  const std::string bytes = stitch_groups_to_bytes({g});
+  ASSERT_TRUE(stitch_groups_from_bytes(bytes).has_value());
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::string damaged = bytes;
+    damaged[i] = static_cast<char>(damaged[i] ^ (1 << (i % 8)));
+    EXPECT_FALSE(stitch_groups_from_bytes(damaged).has_value()) << "byte " << i;
+  }
+  EXPECT_FALSE(stitch_groups_from_bytes(bytes.substr(0, bytes.size() - 1)).has_value());
+  EXPECT_FALSE(stitch_groups_from_bytes("").has_value());
 }
 
 TEST(StitchGroupIo, RoundTripKeepsEverything) {

@@ -433,6 +433,43 @@ TEST(FillBudget, AbsurdSpacingsStopBeforeStitching) {
   EXPECT_FALSE(all_stitches(fine.fill()->to_stitch_groups(nullptr, nullptr)).empty());
 }
 
+// Parameters that ran away before any budget looked at them: a pull
+// compensation of a metre is read as the largest declared one, and a
+// circular fill with a running stitch length of 0 stops before its rings
+// are made.
+TEST(FillBudget, RunawayParametersAreBoundedBeforeStitching) {
+  const std::string eighty_mm = "M 0,0 H 302 V 302 H 0 Z";
+  for (const char* pull : {"1000 1e9"}) {
+    SCOPED_TRACE(pull);
+    auto d = design(filled(eighty_mm, std::string("velunda:pull_compensation_mm='") + pull + "'"));
+    const auto stitches = all_stitches(d.fill()->to_stitch_groups(nullptr, nullptr));
+    ASSERT_FALSE(stitches.empty());
+    // Rows grow by at most the declared 20 mm on each side.
+    for (const Point& p : stitches) {
+      EXPECT_GE(p.x, -20 * PIXELS_PER_MM - 1);
+      EXPECT_LE(p.x, 302 + 20 * PIXELS_PER_MM + 1);
+    }
+  }
+  struct Case {
+    const char* attributes;
+    const char* named;
+  } cases[] = {
+      {"velunda:fill_method='circular_fill' velunda:running_stitch_length_mm='0'", "running_stitch_length_mm"},
+      {"velunda:pull_compensation_percent='1e9' velunda:row_spacing_mm='0.05' velunda:max_stitch_length_mm='0.2'",
+       "pull_compensation_percent"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    auto d = design(filled(eighty_mm, c.attributes));
+    try {
+      d.fill()->to_stitch_groups(nullptr, nullptr);
+      FAIL() << "the fill was stitched";
+    } catch (const VelundaException& error) {
+      EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+    }
+  }
+}
+
 TEST(FillStitching, UnderlayComesBeforeTheTopLayer) {
   auto d = design(filled(SQUARE, "velunda:fill_underlay_angle='0 90'"));
   auto groups = d.fill()->to_stitch_groups(nullptr, nullptr);

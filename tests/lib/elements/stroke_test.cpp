@@ -594,6 +594,28 @@ TEST(StrokeFailures, AbsurdCountsStopWithAMessage) {
   }
 }
 
+// A ripple's lines are copies of the whole path: a million of them would
+// take gigabytes before the stitches could be counted, so the count is
+// estimated first (and read at most as the declared 100,000).
+TEST(StrokeFailures, RunawayRippleLineCountsStopBeforeTheLinesAreMade) {
+  for (const char* count : {"1000000", "10000000", "99999999999"}) {
+    SCOPED_TRACE(count);
+    std::string d_attribute = "M 0,0";
+    for (int i = 1; i <= 200; ++i) d_attribute += " L " + std::to_string(i) + "," + std::to_string(i % 2);
+    auto d = design(path(d_attribute, std::string("velunda:stroke_method='ripple_stitch' velunda:line_count='") +
+                                          count + "'"));
+    try {
+      stitch(d);
+      FAIL() << "expected a message";
+    } catch (const VelundaException& e) {
+      const std::string text = e.what();
+      EXPECT_NE(text.find("line_count"), std::string::npos) << text;
+    }
+  }
+  auto sensible = design(path("M 0,0 L 100,0 L 100,100", "velunda:stroke_method='ripple_stitch' velunda:line_count='30'"));
+  EXPECT_NO_THROW(stitch(sensible));
+}
+
 TEST(StrokeFailures, BadGeometryStitchesWithoutCrashing) {
   struct Case {
     const char* d;

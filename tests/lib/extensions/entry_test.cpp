@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 #include "exceptions.hpp"
 #include "extensions/base.hpp"
@@ -18,6 +19,7 @@
 #include "extensions/entry.hpp"
 #include "extensions/registry.hpp"
 #include "extensions/window_commands.hpp"
+#include "host/errors.hpp"
 #include "i18n.hpp"
 
 namespace fs = std::filesystem;
@@ -152,12 +154,17 @@ namespace {
 class RaisingCommand : public VelundaExtension {
   VELUNDA_COMMAND(RaisingCommand)
  public:
-  enum class Mode { velunda_exception, bug, exit_status, noisy } mode = Mode::velunda_exception;
+  enum class Mode { velunda_exception, bug, exit_status, noisy, full_disk, unwritable_document } mode =
+      Mode::velunda_exception;
   void effect() override {
     switch (mode) {
       case Mode::velunda_exception: throw VelundaException("Element 'x' (path1): cannot be stitched");
       case Mode::bug: throw std::logic_error("broken invariant");
       case Mode::exit_status: throw SystemExit(3);
+      case Mode::full_disk:
+        throw std::filesystem::filesystem_error("cannot write", "/tmp/x/temp.png",
+                                                std::make_error_code(std::errc::no_space_on_device));
+      case Mode::unwritable_document: throw host::HostError("cannot write /tmp/x/temp.svg");
       case Mode::noisy: {
         std::cerr << "first\n";
         // A native library writing straight to the descriptor.
@@ -213,6 +220,22 @@ TEST(Entry, UnexpectedFailureGivesTheBugReport) {
   EXPECT_NE(err.find("std::logic_error: broken invariant"), std::string::npos) << err;
   // The stack of the throw is recorded and names the throwing function.
   EXPECT_NE(err.find("run_command_handled"), std::string::npos) << err;
+}
+
+// A full disk or an unwritable temporary folder is the machine's state, not
+// a bug: the user gets the failure and status 1, without a bug report.
+TEST(Entry, FileFailuresGiveAMessageNotABugReport) {
+  auto doc = write_temp("files.svg", SMALL_SVG);
+  for (RaisingCommand::Mode mode : {RaisingCommand::Mode::full_disk, RaisingCommand::Mode::unwritable_document}) {
+    RaisingCommand command;
+    command.mode = mode;
+    auto [status, output, err] = run_in_process(command, doc);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(err.rfind("Velunda could not read or write a file: ", 0), 0u) << err;
+    EXPECT_NE(err.find("/tmp/x/temp."), std::string::npos) << err;
+    EXPECT_EQ(err.find("bug"), std::string::npos) << err;
+  }
 }
 
 TEST(Entry, CommandEndingTheProcessKeepsItsStatusAndWritesNothing) {

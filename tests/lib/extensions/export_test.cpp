@@ -5,6 +5,9 @@
 #include <zip.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <map>
+#include <optional>
 #include <memory>
 #include <span>
 #include <variant>
@@ -15,6 +18,7 @@
 #include "extensions/zip.hpp"
 #include "threads/catalog.hpp"
 #include "utils/units.hpp"
+#include "output.hpp"
 
 namespace velunda {
 namespace {
@@ -23,6 +27,7 @@ using testing::fixture;
 using testing::run_executable;
 using testing::run_in_process;
 using testing::RunResult;
+namespace fs = std::filesystem;
 
 embroidery::Pattern read_bytes(const std::string& bytes, const std::string& format) {
   return embroidery::read(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), format);
@@ -272,6 +277,76 @@ TEST_F(ExportTest, ZipBackslashNameIsStoredAsAPlainName) {
   std::vector<ZipEntry> entries = read_zip(r.out);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "win.exp");
+}
+
+// Every regular file below `folder`, with its contents.
+std::map<fs::path, std::string> files_below(const fs::path& folder) {
+  std::map<fs::path, std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_directory()) found[entry.path()] = testing::slurp(entry.path());
+  }
+  return found;
+}
+
+TEST_F(ExportTest, ZipDocumentNameNeverLeadsOutOfTheArchive) {
+  // The temporary folder sits three levels deep in a scratch folder, so that
+  // "../.." from the archive's own folder would still land in the scratch
+  // folder, where a stray file is seen; an absolute name points at a file
+  // that must stay as it is.
+  TemporaryDirectory scratch("velunda-zip-names-");
+  const fs::path temp = scratch.path() / "a" / "b" / "tmp";
+  fs::create_directories(temp);
+  const fs::path victim = scratch.path() / "victim.svg";
+  testing::write_file(victim, "precious");
+  struct TmpdirGuard {
+    std::optional<std::string> saved;
+    explicit TmpdirGuard(const fs::path& temp) {
+      if (const char* value = std::getenv("TMPDIR")) saved = value;
+      ::setenv("TMPDIR", temp.c_str(), 1);
+    }
+    ~TmpdirGuard() {
+      if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+      else ::unsetenv("TMPDIR");
+    }
+  } guard(temp);
+
+  const std::string absolute = victim.string();
+  const std::pair<std::string, std::string> cases[] = {
+      {"../../x/victim.svg", "victim"},
+      {"../../../../victim.svg", "victim"},
+      {absolute, "victim"},
+      {"..\\..\\Windows\\evil.svg", "evil"},
+      {"C:evil.svg", "evil"},
+      {"", "embroidery"},
+      {"..", "embroidery"},
+      {"../", "embroidery"},
+      {"tab&#9;here.svg", "tabhere"},
+      {"what?.svg", "what_"},
+  };
+  // The names are attribute text as written in the file.
+  const std::string original = testing::slurp(design);
+  for (const auto& [docname, base] : cases) {
+    std::string text = original;
+    const std::string attribute = "sodipodi:docname=\"strokes.svg\"";
+    text.replace(text.find(attribute), attribute.size(), "sodipodi:docname=\"" + docname + "\"");
+    const fs::path document = scratch.path() / "a" / "document.svg";
+    testing::write_file(document, text);
+
+    Zip zip;
+    RunResult r = run_in_process(zip, {"--custom-file-name=", "--format-dst=true", "--format-svg=true",
+                                       "--format-threadlist=true", document.string()});
+    ASSERT_EQ(r.status, 0) << docname << r.err;
+    std::vector<ZipEntry> entries = read_zip(r.out);
+    ASSERT_EQ(entries.size(), 3u) << docname;
+    EXPECT_EQ(entries[0].name, base + ".dst") << docname;
+    EXPECT_EQ(entries[1].name, base + ".svg") << docname;
+    EXPECT_EQ(entries[2].name, base + "_threadlist.txt") << docname;
+
+    std::map<fs::path, std::string> left = files_below(scratch.path());
+    EXPECT_EQ(left.size(), 2u) << docname;  // the victim and the document
+    EXPECT_EQ(left[victim], "precious") << docname;
+    fs::remove(document);
+  }
 }
 
 TEST_F(ExportTest, ZipRepeatsTheDesignInAGrid) {

@@ -36,6 +36,11 @@ inline std::string slurp(const fs::path& path) {
   return text.str();
 }
 
+inline void write_file(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
 // run_command_handled with the process's error descriptor sent to a file
 // for the duration, so that the messages the entry writes can be compared.
 inline RunResult run_in_process(CommandRun& command, const std::vector<std::string>& args) {
@@ -69,6 +74,26 @@ inline RunResult run_executable(const std::string& args) {
   result.err = slurp(err);
   fs::remove(out);
   fs::remove(err);
+  return result;
+}
+
+// The built program with files limited to `max_file_bytes` (a multiple of
+// 512), as on a disk that fills up: writing past the limit fails with
+// EFBIG instead of stopping the program. Standard output is dropped; the
+// error stream comes back through a pipe, which the limit does not touch.
+// The user folder is `user_dir`. Arguments as for run_executable.
+inline RunResult run_executable_on_full_disk(const std::string& args, std::size_t max_file_bytes,
+                                             const fs::path& user_dir) {
+  const std::string command = "trap '' XFSZ; ulimit -f " + std::to_string(max_file_bytes / 512) +
+                              "; XDG_CONFIG_HOME=" + user_dir.string() + " exec " + std::string(VELUNDA_BINARY_DIR) +
+                              "/bin/velunda " + args + " 2>&1 >/dev/null";
+  RunResult result;
+  FILE* pipe = ::popen(("/bin/sh -c \"" + command + "\"").c_str(), "r");
+  if (!pipe) return result;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) result.err.append(buffer, n);
+  const int raw = ::pclose(pipe);
+  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return result;
 }
 

@@ -207,6 +207,46 @@ TEST(FontMaintenance, GenerateJsonFromAnSvgFont) {
   EXPECT_DOUBLE_EQ(font.kerning("V", "A"), 80);
 }
 
+// An SVG font with one kerning class pair of `count` x `count` glyphs.
+std::string svg_font_with_kerning_classes(int count) {
+  std::string names;
+  for (int i = 0; i < count; ++i) names += (i ? "," : "") + std::string("g") + std::to_string(i);
+  return "<svg xmlns='http://www.w3.org/2000/svg'><defs><font horiz-adv-x='500'>"
+         "<font-face units-per-em='1000'/><hkern g1='" + names + "' g2='" + names + "' k='5'/>"
+         "</font></defs></svg>";
+}
+
+// font.json is shared like any font file (0644), and a font whose kerning
+// classes multiply into millions of pairs is refused at once instead of
+// running for minutes into a file no lettering run would read.
+TEST(FontMaintenance, GenerateJsonWritesAReadableFileAndRefusesRunawayKerning) {
+  struct Case {
+    int classes;
+    bool written;
+  } cases[] = {{300, true}, {2000, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.classes);
+    ScratchDir dir;
+    write(dir.path() / "→.svg", svg_font_with_kerning_classes(c.classes));
+    LetteringGenerateJson command;
+    const auto result = run_in_process(
+        command, {"--font-name=Kerned", "--font-file=" + (dir.path() / "→.svg").string(), (dir.path() / "→.svg").string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(fs::exists(dir.path() / "font.json"), c.written);
+    if (!c.written) {
+      EXPECT_NE(result.err.find("4000000 kerning pairs"), std::string::npos) << result.err;
+      continue;
+    }
+    EXPECT_EQ(fs::status(dir.path() / "font.json").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    const nlohmann::json json = nlohmann::json::parse(slurp(dir.path() / "font.json"));
+    EXPECT_EQ(json["kerning_pairs"].size(), 90000u);
+    EXPECT_EQ(json["kerning_pairs"]["g299 g0"], 5);
+    lettering::Font font(dir.path());
+    EXPECT_DOUBLE_EQ(font.kerning("g7", "g12"), 5);
+  }
+}
+
 TEST(FontMaintenance, GenerateJsonWithoutFontFileExplains) {
   ScratchDir dir;
   write(dir.path() / "in.svg", EMPTY_SVG);

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 
 #include "embroidery/embroidery.hpp"
 #include "export_test_support.hpp"
@@ -358,6 +359,87 @@ TEST_F(PaletteCommands, GeneratePaletteRefusals) {
   EXPECT_FALSE(fs::exists(scratch_.path().parent_path().parent_path() / "escape.gpl"));
   for (const auto& entry : fs::directory_iterator(scratch_.path()))
     EXPECT_NE(entry.path().extension(), ".gpl") << entry.path();
+}
+
+// Forty coloured texts: a palette of about 2 kB.
+std::string many_palette_texts() {
+  std::string body = "<g id='many'>";
+  for (int i = 0; i < 40; ++i) {
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "%02x%02x%02x", i * 6, 255 - i * 6, 128);
+    body += "<text style='fill:#" + std::string(colour) + "'>Thread number " + std::to_string(i) + " " +
+            std::to_string(1000 + i) + "</text>";
+  }
+  return design(body + "</g>");
+}
+
+// A palette written over a symbolic link replaces the link; the file it
+// pointed at is never written.
+TEST_F(PaletteCommands, PaletteWritersReplaceALinkInsteadOfWritingThroughIt) {
+  const fs::path folder = profile_palettes();
+  const fs::path victim = scratch_.write("victim.txt", "not a palette");
+  const std::string source_text = "GIMP Palette\nName: Velunda: Mine\nColumns: 4\n#\n1 2 3 One 1\n";
+  const fs::path source = scratch_.write("mine.gpl", source_text);
+  fs::create_symlink(victim, folder / "Velunda Linked.gpl");
+  fs::create_symlink(victim, folder / "Velunda mine.gpl");
+
+  Outcome generated = run<GeneratePalette>(
+      scratch_, PALETTE_TEXTS, {"--palette_name=Linked", "--palette_folder=" + folder.string(), "--id=t1"});
+  ASSERT_EQ(generated.result.status, 0) << generated.result.err;
+  Outcome installed = run<InstallCustomPalette>(scratch_, design(""), {"--filepath=" + source.string()});
+  ASSERT_EQ(installed.result.status, 0) << installed.result.err;
+
+  EXPECT_EQ(testing::slurp(victim), "not a palette");
+  for (const char* name : {"Velunda Linked.gpl", "Velunda mine.gpl"}) {
+    EXPECT_FALSE(fs::is_symlink(folder / name)) << name;
+    EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
+    // A new palette is readable by everyone, as palettes usually are.
+    EXPECT_EQ(fs::status(folder / name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
+        << name;
+  }
+  EXPECT_EQ(testing::slurp(folder / "Velunda mine.gpl"), source_text);
+  EXPECT_TRUE(ThreadPalette::from_file(folder / "Velunda Linked.gpl").is_gimp_palette());
+}
+
+// On a disk that fills up, an existing palette stays whole, no half file
+// is left, and the command says so with a status other than 0.
+TEST_F(PaletteCommands, PaletteWritersOnAFullDiskKeepTheOldFileAndFail) {
+  const fs::path folder = profile_palettes();
+  const std::string old_text = "GIMP Palette\nName: Velunda: Old\nColumns: 4\n#\n1 2 3 Old 1\n";
+  std::ofstream(folder / "Velunda Big.gpl") << old_text;
+  std::ofstream(folder / "Velunda big source.gpl") << old_text;
+  const fs::path document = scratch_.write("many.svg", many_palette_texts());
+  const fs::path big_source = scratch_.write("big source.gpl", "");
+  // Written without the limit: over 1 kB of thread lines.
+  {
+    std::ofstream out(big_source);
+    out << "GIMP Palette\nName: Big\nColumns: 4\n#\n";
+    for (int i = 0; i < 100; ++i) out << "10 20 30 Thread " << i << " " << i << "\n";
+  }
+  const fs::path user = scratch_.path() / "user";
+  fs::create_directories(user);
+
+  struct Case {
+    std::string args, installed, message;
+  } cases[] = {
+      {"--extension=generate_palette --palette_name=Big --palette_folder=" + folder.string() + " --id=many " +
+           document.string(),
+       "Velunda Big.gpl", "cannot write the palette file"},
+      {"--extension=install_custom_palette '--filepath=" + big_source.string() + "' " + document.string(),
+       "Velunda big source.gpl", "wasn't able to copy your palette file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.installed);
+    RunResult r = testing::run_executable_on_full_disk(c.args, 1024, user);
+    EXPECT_NE(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(testing::slurp(folder / c.installed), old_text);
+  }
+  // No temporary file is left beside the palettes.
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"Velunda Big.gpl", "Velunda big source.gpl"}));
 }
 
 TEST_F(PaletteCommands, InstallCustomPaletteCopiesUnderAVelundaName) {

@@ -277,6 +277,25 @@ TEST_F(OutputTest, TooManyColorChangesEndsWithStatusOneAndNoFile) {
   EXPECT_FALSE(std::filesystem::exists(file("many.pes")));
 }
 
+// A stitch far beyond any hoop is the design's fault, not the program's:
+// a message for the user and status 1, not a bug report.
+TEST_F(OutputTest, StitchesBeyondTheFormatsRangeGiveAMessage) {
+  auto doc = document_with("");
+  for (double far : {1e9, 1e308}) {
+    SCOPED_TRACE(far);
+    StitchPlan plan;
+    plan.new_color_block(ThreadColor("#ff0000"), {Stitch(0, 0), Stitch(far, 0), Stitch(0, 10)});
+    CaptureStderr err;
+    try {
+      write_embroidery_file(file("far.dst"), plan, doc->root());
+      FAIL() << "no SystemExit";
+    } catch (const SystemExit& e) {
+      EXPECT_EQ(e.status(), 1);
+    }
+    EXPECT_NE(err.text().find("more than 100 m from the origin"), std::string::npos) << err.text();
+  }
+}
+
 TEST(OutputMessages, TooManyColorChangesMessageTakesTheFirstNumber) {
   EXPECT_EQ(too_many_color_changes_message("design has 300 color changes; at most 254"),
             std::string("Couldn't save embrodiery file.\n\nThere are 300 color changes in your design. This is way "

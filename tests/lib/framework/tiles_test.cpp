@@ -6,6 +6,9 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace velunda {
 namespace {
 
@@ -35,6 +38,31 @@ TEST(Tiles, BrokenDirectoriesAreSkipped) {
   auto tiles = load_tiles({FIXTURES, FIXTURES / "missing folder", FIXTURES});
   ASSERT_EQ(tiles.size(), 2u);  // the good one from each listing
   EXPECT_EQ(tiles[0].id, "good");
+}
+
+// Tiles come from the user's folder too: FIFOs in place of the tile's
+// files are refused at once, with the file's name.
+TEST(Tiles, FifosInATileFolderAreRefused) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("velunda-tile-fifo-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder / "fifo");
+  std::filesystem::copy(FIXTURES / "a_good", folder / "json_fifo");
+  std::filesystem::remove(folder / "json_fifo" / "tile.json");
+  std::filesystem::copy(FIXTURES / "a_good", folder / "svg_fifo");
+  std::filesystem::remove(folder / "svg_fifo" / "tile.svg");
+  ASSERT_EQ(::mkfifo((folder / "json_fifo" / "tile.json").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((folder / "svg_fifo" / "tile.svg").c_str(), 0600), 0);
+  for (const char* tile : {"json_fifo", "svg_fifo"}) {
+    try {
+      load_tile(folder / tile);
+      ADD_FAILURE() << tile << " was loaded";
+    } catch (const TileLoadError& error) {
+      EXPECT_NE(std::string(error.what()).find("not a regular file"), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_TRUE(load_tiles({folder}).empty());
+  std::filesystem::remove_all(folder);
 }
 
 TEST(Tiles, TheProgramShipsItsOwnTiles) {

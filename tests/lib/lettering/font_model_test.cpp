@@ -2,6 +2,7 @@
 // disk, glyph files that are not SVG, glyph choice, colour sorting and the
 // saved lettering settings.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "lettering/font_variant.hpp"
 #include "lettering/lettering_settings.hpp"
@@ -73,6 +74,45 @@ TEST(FontModel, GlyphFileThatIsNotSvgGivesAMessageAndAFontError) {
   ::testing::internal::CaptureStderr();
   EXPECT_THROW(font.render_text("A", group), FontError);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot be read"), std::string::npos);
+}
+
+// A font folder is the user's: FIFOs or a device in place of font.json, the
+// licence or a glyph file are named and left out; nothing blocks on them.
+TEST(FontModel, FifosAndHugeFilesInAFontFolderAreNamedAndLeftOut) {
+  TempDir dir;
+  const auto path = dir.path() / "fifos";
+  std::filesystem::create_directories(path);
+  for (const char* name : {"font.json", "LICENSE", "→.svg"}) {
+    ASSERT_EQ(::mkfifo((path / name).c_str(), 0600), 0) << name;
+  }
+  ::testing::internal::CaptureStderr();
+  Font font(path);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(font.name(), "");
+  EXPECT_FALSE(font.license());
+  for (const char* name : {"font.json", "LICENSE"}) {
+    EXPECT_NE(err.find((path / name).string() + " is not a regular file"), std::string::npos) << err;
+  }
+  auto document = host::Document::create();
+  host::Element group = document->root().add_child("svg:g");
+  // The glyph FIFO is no variant file at all.
+  ::testing::internal::CaptureStderr();
+  EXPECT_THROW(font.render_text("A", group), FontError);
+  ::testing::internal::GetCapturedStderr();
+
+  // A glyph file beyond the size for drawings is refused before it is read.
+  const auto huge = dir.path() / "huge";
+  std::filesystem::create_directories(huge);
+  write_text_file(huge / "font.json", R"({"name": "Huge"})");
+  std::filesystem::resize_file(huge / "font.json", 9 * 1024 * 1024);
+  write_text_file(huge / "→.svg", "<svg xmlns='http://www.w3.org/2000/svg'/>");
+  std::filesystem::resize_file(huge / "→.svg", 17 * 1024 * 1024);
+  ::testing::internal::CaptureStderr();
+  Font big(huge);
+  EXPECT_THROW(big.render_text("A", group), FontError);
+  err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find((huge / "font.json").string() + " is too large"), std::string::npos) << err;
+  EXPECT_NE(err.find((huge / "→.svg").string() + " is too large"), std::string::npos) << err;
 }
 
 TEST(FontModel, VariantsOnDisk) {

@@ -3,9 +3,15 @@
 // defaults, the palette switch, threads, drawings and resources.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <vector>
 
 #include "host/document.hpp"
 #include "metadata.hpp"
@@ -58,6 +64,38 @@ TEST(PrintServerChecks, SettingNames) {
   for (const char* name : {"job-title", "client_name", "a", "block-notes-12"}) EXPECT_TRUE(is_setting_name(name)) << name;
   for (const char* name : {"", "1abc", "-x", "a b", "a/b", "x:y", "<x>", "ä"}) EXPECT_FALSE(is_setting_name(name)) << name;
   EXPECT_FALSE(is_setting_name(std::string(65, 'a')));
+}
+
+TEST(PrintServerAccess, OnlyTheServedHostNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"127.0.0.1:8123", true},  {"localhost:8123", true},   {"LocalHost:8123", true},
+      {"[::1]:8123", true},      {"127.0.0.1:8124", false},  {"127.0.0.1", false},
+      {"evil.example:8123", false}, {"localhost.evil.example:8123", false}, {"", false},
+      {"127.0.0.2:8123", false},
+  };
+  for (const auto& [host, served] : cases) EXPECT_EQ(is_served_host(host, 8123), served) << host;
+}
+
+// Writes `request` to the server as it stands and returns what comes back
+// within `seconds` (the connection stays open from this side).
+std::string raw_exchange(int port, const std::string& request, int seconds) {
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(sock);
+    return "";
+  }
+  ::send(sock, request.data(), request.size(), MSG_NOSIGNAL);
+  timeval timeout{seconds, 0};
+  ::setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  std::string answer;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(sock, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
+  ::close(sock);
+  return answer;
 }
 
 class PrintServerTest : public ::testing::Test {
@@ -195,6 +233,70 @@ TEST_F(PrintServerTest, UnreadableDefaultsAreEmpty) {
   auto settings = client_->Get((base_ + "/settings").c_str());
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->status, 200);
+}
+
+// A FIFO in the settings' place would block the server's GET for good.
+TEST_F(PrintServerTest, DefaultsFifoIsNotReadAndTheServerStillAnswers) {
+  ASSERT_EQ(::mkfifo((dir_ / "print_settings.json").c_str(), 0600), 0);
+  EXPECT_EQ(read_report_defaults(dir_ / "print_settings.json"), json::object());
+  auto settings = client_->Get((base_ + "/settings").c_str());
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->status, 200);
+}
+
+// A page on another site whose name resolves to 127.0.0.1 sends its own
+// name as the host; the token alone must not be enough for it.
+TEST_F(PrintServerTest, RequestsForOtherHostNamesAreRefused) {
+  const std::string port = std::to_string(server_->port());
+  const std::pair<std::string, int> cases[] = {
+      {"127.0.0.1:" + port, 200}, {"localhost:" + port, 200}, {"rebound.example:" + port, 403},
+      {"127.0.0.1:1", 403},
+  };
+  for (const auto& [host, status] : cases) {
+    auto answer = client_->Get((base_ + "/ping").c_str(), httplib::Headers{{"Host", host}});
+    ASSERT_TRUE(answer) << host;
+    EXPECT_EQ(answer->status, status) << host;
+  }
+}
+
+// Connections that send their requests slowly each hold a worker; a dozen
+// of them must not keep the page's pings from an answer.
+TEST_F(PrintServerTest, SlowConnectionsDoNotStarveThePings) {
+  std::vector<int> slow;
+  for (int i = 0; i < 12; ++i) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(server_->port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string start = "GET " + base_ + "/ping HTTP/1.1\r\nHost: 127.0.0.1";
+    ::send(sock, start.data(), start.size(), MSG_NOSIGNAL);
+    slow.push_back(sock);
+  }
+  client_->set_read_timeout(std::chrono::seconds(1));
+  auto ping = client_->Get((base_ + "/ping").c_str());
+  for (int sock : slow) ::close(sock);
+  ASSERT_TRUE(ping);
+  EXPECT_EQ(ping->status, 200);
+  EXPECT_EQ(ping->body, "pong");
+}
+
+// Chunked bodies have no length to cap: they are refused before they are
+// read, so that a body without end cannot fill the memory.
+TEST_F(PrintServerTest, ChunkedBodiesAreRefusedBeforeTheyAreRead) {
+  const std::string port = std::to_string(server_->port());
+  const std::string headers = "POST " + base_ + "/settings/paper-size HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+                              "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+  // One chunk of 1 MB and no end: a server that read the body would wait.
+  const std::string chunk = "100000\r\n" + std::string(0x100000, ' ') + "\r\n";
+  const std::string answer = raw_exchange(server_->port(), headers + chunk, 5);
+  EXPECT_EQ(answer.rfind("HTTP/1.1 411", 0), 0u) << answer.substr(0, 200);
+  EXPECT_FALSE(metadata().get("paper-size").has_value());
+  // Plain bodies still work.
+  auto ok = post_json("/settings/paper-size", R"({"value": "a4"})");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200);
 }
 
 TEST_F(PrintServerTest, PaletteSwitchRenamesThreadsAndResetsColorEntries) {

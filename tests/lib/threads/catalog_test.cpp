@@ -3,6 +3,7 @@
 #include "threads/catalog.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <random>
@@ -55,6 +56,23 @@ TEST_F(TempDirs, EditorCopyReplacesBundledPaletteOfTheSameFileName) {
   EXPECT_EQ(catalog.palette_names(), (std::vector<std::string>{"Acme Custom", "Zeta"}));
   EXPECT_NE(catalog.get_palette_by_name("Zeta"), nullptr);
   EXPECT_EQ(catalog.get_palette_by_name("zeta"), nullptr);
+}
+
+// A stray huge file among the palettes would slow every export down, and
+// a FIFO would block it: both are left out, the huge one with its name.
+TEST_F(TempDirs, HugeAndFifoPalettesAreLeftOut) {
+  write(root / "editor" / "Velunda Acme.gpl", ACME);
+  write(root / "editor" / "Velunda Huge.gpl", ACME);
+  fs::resize_file(root / "editor" / "Velunda Huge.gpl", 5 * 1024 * 1024);
+  ASSERT_EQ(::mkfifo((root / "editor" / "Velunda Fifo.gpl").c_str(), 0600), 0);
+  ::testing::internal::CaptureStderr();
+  ThreadCatalog catalog({root / "editor"});
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(catalog.palette_names(), std::vector<std::string>{"Acme 5"});
+  EXPECT_NE(err.find((root / "editor" / "Velunda Huge.gpl").string()), std::string::npos) << err;
+  EXPECT_EQ(err.find("Fifo"), std::string::npos) << err;
+  ASSERT_EQ(catalog.skipped().size(), 1u);
+  EXPECT_NE(catalog.skipped()[0].reason.find("too large"), std::string::npos) << catalog.skipped()[0].reason;
 }
 
 TEST(ThreadCatalog, MatchNeedsEightyPercentOfBlocks) {

@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <sstream>
 #include <typeindex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "host/namespaces.hpp"
 #include "host/utils.hpp"
@@ -97,6 +101,70 @@ TEST(Document, SmallEntitiesStillWork) {
   const auto doc = Document::load_string(entity_fan_out("&a1;"));
   ASSERT_TRUE(doc->get_element_by_id("p"));
   EXPECT_EQ(doc->get_element_by_id("p").get("d").value_or(""), "M 0 0 L 1 1");
+}
+
+// One entity of `entity_size` characters (or, with `nested`, of ten
+// references to such an entity) used `uses` times in an attribute or in a
+// text.
+std::string multiplied_entity(std::size_t entity_size, std::size_t uses, bool in_attribute, bool nested) {
+  std::string text = "<!DOCTYPE svg [<!ENTITY e \"" + std::string(entity_size, 'x') + "\">";
+  text += nested ? "<!ENTITY n \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\">]>" : "]>";
+  std::string references;
+  for (std::size_t i = 0; i < uses; ++i) references += nested ? "&n;" : "&e;";
+  text += "<svg xmlns=\"http://www.w3.org/2000/svg\">";
+  if (in_attribute) return text + "<path id=\"p\" d=\"M 0 0 L 1 1\" class=\"" + references + "\"/></svg>";
+  return text + "<text id=\"p\">" + references + "</text></svg>";
+}
+
+// The references of a document together may stand for at most 20 times the
+// document plus a few MB: one large entity used many times (no nesting at
+// all) is refused as well as nested ones, wherever it is used.
+TEST(Document, EntitiesThatMultiplyAreRefusedAsExpansion) {
+  struct Case {
+    std::size_t entity_size, uses;
+    bool in_attribute, nested, refused;
+  } cases[] = {
+      {100'000, 50'000, true, false, true},   // 250 kB standing for 5 GB
+      {100'000, 50'000, false, false, true},  // the same in a text
+      {1'000, 5'000, true, true, true},       // 50 MB through one level of nesting
+      {40, 100, true, false, false},          // a namespace name used now and then
+      {1'000'000, 2, false, false, false},    // within the allowance
+      {10, 30'000, true, true, false},        // 3 MB from a 90 kB file
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.entity_size) + " x " + std::to_string(c.uses) + (c.nested ? " nested" : "") +
+                 (c.in_attribute ? " in an attribute" : " in a text"));
+    const std::string text = multiplied_entity(c.entity_size, c.uses, c.in_attribute, c.nested);
+    if (!c.refused) {
+      const auto doc = Document::load_string(text);
+      EXPECT_TRUE(doc->get_element_by_id("p"));
+      continue;
+    }
+    try {
+      Document::load_string(text);
+      ADD_FAILURE() << "loaded";
+    } catch (const DocumentLimitError& e) {
+      EXPECT_EQ(e.limit(), DocumentLimitError::Limit::entity_expansion) << e.what();
+    }
+  }
+}
+
+// A FIFO or a device in a drawing's place is refused at once instead of
+// blocking the reader or feeding it without end.
+TEST(Document, OnlyRegularFilesAreLoaded) {
+  const std::filesystem::path fifo =
+      std::filesystem::temp_directory_path() / ("velunda-document-fifo-" + std::to_string(::getpid()));
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::filesystem::path& path : {fifo, std::filesystem::path("/dev/zero"), std::filesystem::path("/tmp")}) {
+    try {
+      Document::load_file(path);
+      ADD_FAILURE() << path << " was loaded";
+    } catch (const HostError& e) {
+      EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+    }
+  }
+  std::filesystem::remove(fifo);
 }
 
 // Without entities nothing can expand: an attribute beyond libxml2's 10 MB

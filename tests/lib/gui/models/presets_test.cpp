@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velunda::gui {
@@ -81,6 +82,20 @@ TEST_F(PresetStoreTest, JsonThatIsNoObjectIsKeptAsideToo) {
   store.store("mine", 2);
   EXPECT_EQ(read(dir_ / "presets.json.corrupt"), "older");
   EXPECT_EQ(read(dir_ / "presets.json.corrupt.1"), "[1, 2]");
+}
+
+// A FIFO in the presets' place would block the window for good: it is
+// not read, and a stored preset replaces it (kept aside first).
+TEST_F(PresetStoreTest, FifoIsNotReadAndIsKeptAsideOnStore) {
+  const fs::path file = dir_ / "presets.json";
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  PresetStore store(file);
+  EXPECT_TRUE(store.names().empty());
+  testing::internal::CaptureStderr();
+  store.store("mine", {{"a", 1}});
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(fs::is_regular_file(file));
+  EXPECT_TRUE(PresetStore(file).contains("mine"));
 }
 
 }  // namespace
