@@ -9,6 +9,8 @@
 #include "elements/discovery.hpp"
 #include "exceptions.hpp"
 #include "geos/errors.hpp"
+#include "host/document.hpp"
+#include "host/numbers.hpp"
 #include "svg/tags.hpp"
 #include "svg/units.hpp"
 #include "svg/transforms.hpp"
@@ -87,11 +89,41 @@ class NodeGuard {
     }
   }
   void add(host::Element node) { nodes_.push_back(node); }
+  void replace(host::Element old_node, host::Element new_node) {
+    std::replace(nodes_.begin(), nodes_.end(), old_node, new_node);
+  }
   std::vector<host::Element> release() { return std::exchange(nodes_, {}); }
 
  private:
   std::vector<host::Element> nodes_;
 };
+
+// The mapping of a symbol's viewBox onto the viewport that the clone gives
+// it: the clone's width and height, else the symbol's, else the whole page
+// (SVG's 100 %).
+host::Transform symbol_viewport(host::Element symbol, host::Element clone) {
+  if (!symbol.get("viewBox")) return host::Transform();
+  const std::array<double, 4> viewbox = get_viewbox(symbol);
+  const auto [page_width, page_height] = get_doc_size(symbol.document().root());
+  const std::array<double, 4> root_viewbox = get_viewbox(symbol.document().root());
+  const double root_vw = root_viewbox[2], root_vh = root_viewbox[3];
+  auto size = [&](const char* name, double full) {
+    for (host::Element e : {clone, symbol}) {
+      const std::optional<std::string> text = e.get(name);
+      if (!text || host::trim(*text).empty() || host::trim(*text) == "auto") continue;
+      if (text->back() == '%') {
+        const std::optional<double> percent = host::parse_number(host::trim(text->substr(0, text->size() - 1)));
+        if (percent && std::isfinite(*percent)) return full * *percent / 100.0;
+        continue;
+      }
+      return length_attribute(e, name);
+    }
+    return full;
+  };
+  const double width = size("width", root_vw > 0 ? root_vw : page_width);
+  const double height = size("height", root_vh > 0 ? root_vh : page_height);
+  return viewbox_to_viewport(viewbox, width, height, symbol.get("preserveAspectRatio", ""));
+}
 
 }  // namespace
 
@@ -215,8 +247,21 @@ std::vector<host::Element> Clone::resolve(bool recursive, Resolution& state, con
 
   host::Transform placement =
       node.transform() * host::Transform::translate(length_attribute(node, "x"), length_attribute(node, "y"));
-  if (copy.is(host::Tag::Symbol)) {
-    for (host::Element child : copy.children()) child.set_transform(placement * child.transform());
+  const bool symbol = copy.is(host::Tag::Symbol);
+  if (symbol) {
+    // A symbol is drawn as a group through its viewBox, fitted into the
+    // clone's width and height. The copy becomes that group: a symbol
+    // itself is never drawn in place.
+    placement = placement * symbol_viewport(copy, node);
+    host::Element group = parent.add_child("svg:g");
+    if (auto style = copy.get("style")) group.set("style", *style);
+    if (auto label = copy.get("inkscape:label")) group.set("inkscape:label", *label);
+    const std::vector<host::Element> children = copy.children();
+    for (host::Element child : children) group.append(child);
+    group.set_transform(placement);
+    guard.replace(copy, group);
+    copy.remove();
+    copy = group;
   } else {
     copy.set_transform(placement * copy.transform());
   }
@@ -225,8 +270,7 @@ std::vector<host::Element> Clone::resolve(bool recursive, Resolution& state, con
   style.update(copy.style());
   copy.set_style(style);
 
-  host::Transform source_transform =
-      copy.is(host::Tag::Symbol) ? parent.composed_transform() : source_parent.composed_transform();
+  host::Transform source_transform = symbol ? parent.composed_transform() : source_parent.composed_transform();
   apply_angles(copy, node.composed_transform() * source_transform.inverse());
 
   point_command_symbols_up(copy);

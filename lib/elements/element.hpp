@@ -140,10 +140,11 @@ class EmbroideryElement {
   bool is_valid() const { return validation_errors().empty(); }
   // Raises the first validation error through fatal() with the hint.
   void validate() const;
-  // "<label> (<id>): <message>" or "<id>: <message>", with the
+  // "<label> (<id>): <message>", "<label>: ..." or "<id>: <message>", with the
   // troubleshooting hint after two line breaks when asked.
   [[noreturn]] void fatal(const std::string& message, bool troubleshoot_hint = false) const;
-  // The label and id as fatal() names the element.
+  // The label and id as fatal() names the element; an element with neither
+  // gets an id from the document so that the name finds it.
   std::string display_name() const;
 
  protected:

@@ -26,6 +26,7 @@
 #include "tiles.hpp"
 #include "utils/cache_key.hpp"
 #include "utils/geometry.hpp"
+#include "utils/nonzero_area.hpp"
 #include "utils/units.hpp"
 
 namespace velunda {
@@ -463,7 +464,13 @@ bool FillStitch::underlay_underpath() const {
 const ThreadColor& FillStitch::color() const {
   if (!color_) {
     try {
-      color_ = ThreadColor(get_style("fill", std::string("#000000")).value_or("#000000"));
+      // A gradient fill is sewn in one thread: its main colour, not black.
+      // (The linear gradient fill method takes its colours from the stops.)
+      std::optional<std::string> fill = get_style("fill", std::string("#000000"));
+      if (fill && fill->rfind("url", 0) == 0) {
+        if (std::optional<std::string> main = gradient_thread_color(*this)) fill = main;
+      }
+      color_ = ThreadColor(fill.value_or("#000000"));
     } catch (const InvalidColorError& error) {
       fatal(error.what());
     }
@@ -503,6 +510,11 @@ const geos::Geometry& FillStitch::original_shape() const {
     try {
       if (rings.empty()) {
         original_shape_ = geos::Geometry::empty(geos::GeometryType::Polygon);
+      } else if (rings.size() > 1 && get_style("fill-rule", std::string("nonzero")) != "evenodd") {
+        // Under the nonzero rule, overlapping subpaths of the same direction
+        // (a cross drawn as two bars) are one area, as every viewer paints
+        // them; only evenodd turns every overlap into a hole.
+        original_shape_ = nonzero_area(rings);
       } else {
         std::vector<std::vector<geos::Coord>> holes;
         for (std::size_t i = 1; i < rings.size(); ++i) holes.push_back(point_list_to_coordinate_list(rings[i]));

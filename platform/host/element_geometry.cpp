@@ -211,7 +211,9 @@ Transform Element::composed_transform() const {
 Path Element::path() const {
   switch (tag()) {
     case Tag::Path:
-      return Path::parse_lenient(get("d", ""));
+      // Subpaths that draw nothing (a lone or trailing moveto) would become
+      // points that every reader of the outline has to step around.
+      return Path::parse_lenient(get("d", "")).drawn();
     case Tag::Rect:
       return rect_path(*this);
     case Tag::Circle: {

@@ -87,6 +87,11 @@ class Path {
   std::vector<Vector2d> control_points() const;
   // One path per subpath (absolute form).
   std::vector<Path> subpaths() const;
+  // The subpaths that draw something, in absolute form: a subpath whose
+  // points all sit on its start (a lone moveto such as the "M cx,cy" before
+  // "m -r,0 a ..." circles, or a trailing "M x,y") is left out. The path
+  // itself when every subpath draws.
+  Path drawn() const;
   // The path drawn backwards: subpaths in reverse order, each reversed.
   Path reversed() const;
 

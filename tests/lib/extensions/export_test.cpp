@@ -93,17 +93,28 @@ TEST_F(ExportTest, LaserModeLeavesOutLockStitches) {
   EXPECT_GT(laser, 0u);
 }
 
-TEST_F(ExportTest, DesignWithoutElementsIsWrittenBackWithTheMessage) {
+// With nothing to stitch, the file commands write no bytes (a caller would
+// save the SVG under the machine file's name) and fail with the message.
+TEST_F(ExportTest, DesignWithoutElementsWritesNothingAndFails) {
   const auto empty = testing::fs::temp_directory_path() / "velunda-export-empty.svg";
-  std::ofstream(empty) << "<svg xmlns='http://www.w3.org/2000/svg'><g id='g'/></svg>";
-  Output output;
-  RunResult r = run_in_process(output, {"--format=dst", empty.string()});
+  std::ofstream(empty) << "<svg xmlns='http://www.w3.org/2000/svg'><g id='g'/>"
+                          "<text id='t' x='5' y='5'>words</text></svg>";
+  for (const std::string& command : {"output", "zip"}) {
+    RunResult r;
+    if (command == "output") {
+      Output output;
+      r = run_in_process(output, {"--format=dst", empty.string()});
+    } else {
+      Zip zip;
+      r = run_in_process(zip, {"--format-dst=true", empty.string()});
+    }
+    EXPECT_NE(r.status, 0) << command;
+    EXPECT_TRUE(r.out.empty()) << command;
+    EXPECT_NE(r.err.find("There are no objects in the entire document that Velunda knows how to work with."),
+              std::string::npos)
+        << command << ": " << r.err;
+  }
   testing::fs::remove(empty);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("<svg"), std::string::npos);
-  EXPECT_NE(r.err.find("There are no objects in the entire document that Velunda knows how to work with."),
-            std::string::npos)
-      << r.err;
 }
 
 TEST_F(ExportTest, UnknownOrMissingFormatFailsWithNoOutput) {

@@ -164,6 +164,33 @@ TEST(Path, PointsAndSubpaths) {
   EXPECT_EQ(subpaths[1].to_string(), "M 10 0 L 11 0");
 }
 
+struct DrawnCase {
+  const char* d;
+  const char* drawn;  // drawn().to_absolute().to_string()
+};
+
+class PathDrawn : public ::testing::TestWithParam<DrawnCase> {};
+
+TEST_P(PathDrawn, SubpathsWithoutExtentAreLeftOut) {
+  const DrawnCase& c = GetParam();
+  EXPECT_EQ(Path::parse(c.d).drawn().to_absolute().to_string(), c.drawn) << c.d;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MovetoForms, PathDrawn,
+    ::testing::Values(
+        // The circle form many editors write: the relative moveto still
+        // counts from the dropped absolute one.
+        DrawnCase{"M 30,30 m -20,0 a 20,20 0 1 0 40,0 a 20,20 0 1 0 -40,0 Z",
+                  "M 10 30 A 20 20 0 1 0 50 30 A 20 20 0 1 0 10 30 Z"},
+        DrawnCase{"M 30,80 M 10,80 L 50,80", "M 10 80 L 50 80"},
+        DrawnCase{"M 70,80 L 110,80 M 90,95", "M 70 80 L 110 80"},
+        DrawnCase{"M 1 1 Z M 0 0 H 5", "M 0 0 H 5"},
+        DrawnCase{"M 1 1 L 1 1 C 1 1 1 1 1 1 M 2 2 V 3", "M 2 2 V 3"},
+        DrawnCase{"M 0 0 A 5 5 0 0 1 0 0 M 4 4 Q 5 5 4 4", "M 4 4 Q 5 5 4 4"},
+        DrawnCase{"M 0 0 L 4 0 Z l 0 4", "M 0 0 L 4 0 Z M 0 0 L 0 4"},
+        DrawnCase{"M 5 5", ""}));
+
 TEST(Path, Reverse) {
   EXPECT_EQ(Path::parse("M 0 0 L 1 0 C 2 0 3 1 3 2").reversed().to_string(), "M 3 2 C 3 1 2 0 1 0 L 0 0");
   EXPECT_EQ(Path::parse("M 0 0 L 4 0 L 4 4 Z").reversed().to_string(), "M 0 0 L 4 4 L 4 0 L 0 0 Z");
