@@ -193,6 +193,7 @@ void Zip::run(const std::vector<std::string>& args, std::ostream& out) {
 void Zip::effect() {
   // The output is the machine file: with nothing to stitch, Inkscape (or
   // a script) must not save the SVG document under the file's name.
+  report_left_out_objects(*this);
   if (!get_elements()) throw SystemExit(1);
   StitchPlan plan = export_stitch_plan(*this);
   if (plan.num_stitches() == 0) {
