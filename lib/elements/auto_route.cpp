@@ -11,6 +11,7 @@
 #include "stitches/utils/line_segments.hpp"
 #include "svg/tags.hpp"
 #include "svg/transforms.hpp"
+#include "utils/number_text.hpp"
 #include "utils/string_utils.hpp"
 #include "utils/units.hpp"
 
@@ -99,7 +100,7 @@ std::uint64_t step_key(const RoutingGraph& graph, const RouteStep& step) {
 }
 
 std::string coordinate_text(const Point& p) {
-  return shortest_number_text(p.x) + " " + shortest_number_text(p.y);
+  return svg_number_text(p.x) + " " + svg_number_text(p.y);
 }
 
 // The source's repeats made odd, so that a visible pass ends where the

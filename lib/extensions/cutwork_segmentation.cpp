@@ -127,7 +127,7 @@ void CutworkSegmentation::effect() {
     const std::string transform = get_correction_transform(source);
     for (const auto& path : stroke->paths()) {
       for (CutworkPiece& piece : cutwork_pieces(path, needles)) {
-        host::OwnedElement node = document->create_element(SVG_PATH_TAG);
+        host::OwnedElement node = new_element(*document, SVG_PATH_TAG);
         host::Style style = source.style();
         style.set("stroke-width", "1");
         style.set("stroke", colors[piece.needle]);

@@ -9,6 +9,7 @@
 #include "svg/tags.hpp"
 #include "svg/transforms.hpp"
 #include "svg/units.hpp"
+#include "utils/number_text.hpp"
 #include "utils/string_utils.hpp"
 #include "utils/units.hpp"
 
@@ -24,7 +25,7 @@ host::Element nearest_group(host::Element node, bool layer) {
   return {};
 }
 
-std::string point_text(const host::Vector2d& p) { return shortest_number_text(p.x) + "," + shortest_number_text(p.y); }
+std::string point_text(const host::Vector2d& p) { return svg_number_text(p.x) + "," + svg_number_text(p.y); }
 
 }  // namespace
 

@@ -6,13 +6,14 @@
 #include "i18n.hpp"
 #include "stitches/zigzag_to_satin.hpp"
 #include "svg/document.hpp"
+#include "utils/number_text.hpp"
 #include "utils/string_utils.hpp"
 
 namespace velunda {
 
 namespace {
 
-std::string text(const Point& p) { return shortest_number_text(p.x) + " " + shortest_number_text(p.y); }
+std::string text(const Point& p) { return svg_number_text(p.x) + " " + svg_number_text(p.y); }
 
 std::string satin_path_data(const ZigzagSatin& satin) {
   std::string d;

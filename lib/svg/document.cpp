@@ -25,6 +25,12 @@ std::string generate_unique_id(host::Document& document, const std::string& pref
   return document.unique_id(prefix, blocklist);
 }
 
+host::OwnedElement new_element(host::Document& document, std::string_view name) {
+  host::OwnedElement element = document.create_element(name);
+  element->set_id(document.unique_id(element->local_name()));
+  return element;
+}
+
 std::vector<host::Element> find_elements(host::Element node, const std::string& xpath) {
   return node.document().xpath(xpath);
 }

@@ -95,8 +95,9 @@ class Path {
   // The path drawn backwards: subpaths in reverse order, each reversed.
   Path reversed() const;
 
-  // "M 10 10 L 20 10 C ... Z" with compact numbers.
-  std::string to_string(int precision = 12) const;
+  // "M 10 10 L 20 10 C ... Z" with compact numbers of at most `precision`
+  // significant digits (8, as the editor writes path data).
+  std::string to_string(int precision = 8) const;
 
  private:
   std::vector<PathCommand> commands_;
