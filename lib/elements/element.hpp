@@ -120,6 +120,10 @@ class EmbroideryElement {
 
   virtual std::vector<StitchGroup> to_stitch_groups(const StitchGroup* last_stitch_group,
                                                     const EmbroideryElement* next_element) = 0;
+  // A cautious floor of the stitches the element will make, from its shape
+  // and parameters without stitching (the design's limit is checked with
+  // it before anything is stitched); 0 when the type cannot tell cheaply.
+  virtual double minimum_stitches() const { return 0.0; }
   virtual bool uses_previous_stitch() const { return false; }
   virtual bool uses_next_element() const { return false; }
   std::optional<Point> next_stitch(const EmbroideryElement* next_element) const;

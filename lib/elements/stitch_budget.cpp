@@ -92,6 +92,23 @@ void PlanBudget::add(const EmbroideryElement& element, const std::vector<StitchG
                             {std::to_string(MAX_STITCHES_PER_PLAN)}));
 }
 
+void check_design_estimate(const std::vector<std::unique_ptr<EmbroideryElement>>& elements) {
+  double total = 0.0, largest = 0.0;
+  const EmbroideryElement* biggest = nullptr;
+  for (const auto& element : elements) {
+    const double estimate = element->minimum_stitches();
+    if (!(estimate > 0.0)) continue;
+    total += estimate;
+    if (estimate > largest) largest = estimate, biggest = element.get();
+  }
+  if (!(total > static_cast<double>(MAX_STITCHES_PER_PLAN)) || !biggest) return;
+  throw VelundaException(format_text(
+      _("This design would need more than %s stitches, more than the %s that any embroidery machine can sew. "
+        "Please split the design into several files, or use fewer stitches (larger spacings and stitch lengths). "
+        "The object that needs the most is %s, with about %s stitches."),
+      {count_text(total), std::to_string(MAX_STITCHES_PER_PLAN), biggest->display_name(), count_text(largest)}));
+}
+
 void check_copies_budget(std::size_t stitches, double copies, const std::string& option) {
   const double total = static_cast<double>(stitches) * copies;
   if (!(total > static_cast<double>(MAX_STITCHES_PER_PLAN))) return;
