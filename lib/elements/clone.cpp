@@ -256,8 +256,7 @@ std::vector<host::Element> Clone::resolve(bool recursive, Resolution& state, con
     host::Element group = parent.add_child("svg:g");
     if (auto style = copy.get("style")) group.set("style", *style);
     if (auto label = copy.get("inkscape:label")) group.set("inkscape:label", *label);
-    const std::vector<host::Element> children = copy.children();
-    for (host::Element child : children) group.append(child);
+    for (host::Element child : copy.child_list()) group.append(child);
     group.set_transform(placement);
     guard.replace(copy, group);
     copy.remove();

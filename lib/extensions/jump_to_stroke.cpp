@@ -90,7 +90,7 @@ void JumpToStroke::split_subpaths() {
     std::set<std::string> made;
     // Copies in subpath order, so that the document order is the sewing order.
     host::Element after = node;
-    for (const host::Path& subpath : host::Path::parse_lenient(node.get("d", "")).subpaths()) {
+    for (const host::Path& subpath : host::Path::parse_lenient(node.get("d", "")).drawn().subpaths()) {
       host::OwnedElement copy = node.copy();
       std::string new_id = generate_unique_id(node, id + "_", made);
       made.insert(new_id);

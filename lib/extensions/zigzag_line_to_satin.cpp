@@ -66,7 +66,7 @@ void ZigzagLineToSatin::effect() {
   satin_options.reduce_rungs = options.boolean("reduce-rungs");
   for (host::Element node : nodes) {
     std::vector<Point> points;
-    for (const auto& p : host::Path::parse_lenient(node.get("d", "")).end_points()) points.emplace_back(p.x, p.y);
+    for (const auto& p : host::Path::parse_lenient(node.get("d", "")).drawn().end_points()) points.emplace_back(p.x, p.y);
     ZigzagSatin satin = zigzag_line_to_satin(points, satin_options);
     if (satin.rails.size() != 2) {
       std::cerr << format_text(_("%s: this path has too few turning points for a satin column; it was left as it is."),

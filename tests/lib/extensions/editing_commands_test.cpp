@@ -452,6 +452,27 @@ TEST_F(EditingCommands, UnlinkCloneOfASymbolKeepsItsContentInAGroupOrLoose) {
   for (host::Element child : layer.children()) paths += child.is(host::Tag::Path) ? 1 : 0;
   EXPECT_EQ(paths, 2);
   EXPECT_TRUE(loose.document->xpath("//svg:use").empty());
+  // Loose content keeps the clone's placement.
+  EXPECT_NEAR(by_id(loose, "c").bounding_box().left(), 5, 1e-6);
+}
+
+// A symbol with its own viewBox, shown 20 x 20 around (50, 50) as the
+// editor writes such clones: the unlinked copy stays where it was drawn.
+TEST_F(EditingCommands, UnlinkCloneOfASymbolWithAViewBoxStaysInPlace) {
+  const std::string svg = design("<symbol id='s' viewBox='-10 -10 20 20'><rect id='sq' x='-10' y='-10' width='20' "
+                                 "height='20' " + FILL_STYLE + "/></symbol>"
+                                 "<use id='c' xlink:href='#s' x='-10' y='-10' width='20' height='20' "
+                                 "transform='translate(50,50)'/>");
+  for (const char* add_group : {"true", "false"}) {
+    SCOPED_TRACE(add_group);
+    auto result = run_command<UnlinkClone>(svg, {"--id=c", std::string("--add-group=") + add_group});
+    ASSERT_TRUE(result.document) << result.err;
+    const host::BoundingBox box = by_id(result, "c").bounding_box();
+    EXPECT_NEAR(box.left(), 40, 1e-6);
+    EXPECT_NEAR(box.top(), 40, 1e-6);
+    EXPECT_NEAR(box.right(), 60, 1e-6);
+    EXPECT_NEAR(box.bottom(), 60, 1e-6);
+  }
 }
 
 TEST_F(EditingCommands, UnlinkCloneResolvesNestedClonesOnlyWhenRecursive) {
