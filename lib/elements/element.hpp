@@ -120,10 +120,6 @@ class EmbroideryElement {
 
   virtual std::vector<StitchGroup> to_stitch_groups(const StitchGroup* last_stitch_group,
                                                     const EmbroideryElement* next_element) = 0;
-  // A cautious floor of the stitches the element will make, from its shape
-  // and parameters without stitching (the design's limit is checked with
-  // it before anything is stitched); 0 when the type cannot tell cheaply.
-  virtual double minimum_stitches() const { return 0.0; }
   virtual bool uses_previous_stitch() const { return false; }
   virtual bool uses_next_element() const { return false; }
   std::optional<Point> next_stitch(const EmbroideryElement* next_element) const;
@@ -144,11 +140,10 @@ class EmbroideryElement {
   bool is_valid() const { return validation_errors().empty(); }
   // Raises the first validation error through fatal() with the hint.
   void validate() const;
-  // "<label> (<id>): <message>", "<label>: ..." or "<id>: <message>", with the
+  // "<label> (<id>): <message>" or "<id>: <message>", with the
   // troubleshooting hint after two line breaks when asked.
   [[noreturn]] void fatal(const std::string& message, bool troubleshoot_hint = false) const;
-  // The label and id as fatal() names the element; an element with neither
-  // gets an id from the document so that the name finds it.
+  // The label and id as fatal() names the element.
   std::string display_name() const;
 
  protected:

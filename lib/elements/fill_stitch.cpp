@@ -498,22 +498,6 @@ const std::vector<std::vector<Point>>& FillStitch::paths() const {
   return *paths_;
 }
 
-double FillStitch::minimum_stitches() const {
-  // Only the row fills have a count that follows from the area alone: rows
-  // row_spacing apart of stitches at most max_stitch_length long. Three
-  // quarters of that allows for insets and short rows; underlay is extra.
-  const std::string method = fill_method();
-  if (method != AUTO_FILL && method != LEGACY_FILL) return 0.0;
-  try {
-    const double area = shape().area();
-    const double cell = row_spacing() * max_stitch_length();
-    if (!(area > 0.0) || !(cell > 0.0) || !std::isfinite(area)) return 0.0;
-    return 0.75 * area / cell;
-  } catch (const std::exception&) {
-    return 0.0;
-  }
-}
-
 const geos::Geometry& FillStitch::original_shape() const {
   if (!original_shape_) {
     std::vector<std::vector<Point>> rings = paths();

@@ -151,7 +151,6 @@ class FillStitch : public EmbroideryElement {
   // Flattened subpaths; one of fewer than 3 points becomes a small triangle
   // on its first point.
   const std::vector<std::vector<Point>>& paths() const override;
-  double minimum_stitches() const override;
   // One polygon: the largest subpath as exterior, every other as a hole
   // (possibly invalid).
   const geos::Geometry& original_shape() const;

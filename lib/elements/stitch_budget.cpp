@@ -6,6 +6,7 @@
 
 #include "elements/element.hpp"
 #include "elements/fill_stitch.hpp"
+#include "elements/stroke.hpp"
 #include "exceptions.hpp"
 #include "i18n.hpp"
 #include "stitches/stitch_limits.hpp"
@@ -92,11 +93,42 @@ void PlanBudget::add(const EmbroideryElement& element, const std::vector<StitchG
                             {std::to_string(MAX_STITCHES_PER_PLAN)}));
 }
 
+double minimum_stitches(const EmbroideryElement& element) {
+  try {
+    if (const auto* fill = dynamic_cast<const FillStitch*>(&element)) {
+      // Only the row fills have a count that follows from the area alone:
+      // rows row_spacing apart of stitches at most max_stitch_length long.
+      // Three quarters of that allows for insets and short rows.
+      const std::string method = fill->fill_method();
+      if (method != "auto_fill" && method != "legacy_fill") return 0.0;
+      const double area = fill->shape().area();
+      const double cell = fill->row_spacing() * fill->max_stitch_length();
+      if (!(area > 0.0) || !(cell > 0.0) || !std::isfinite(area)) return 0.0;
+      return 0.75 * area / cell;
+    }
+    if (const auto* stroke = dynamic_cast<const Stroke*>(&element)) {
+      // A running stitch puts a needle point at least every running stitch
+      // length (longer by the random jitter at most).
+      if (stroke->stroke_method() != "running_stitch") return 0.0;
+      double length = 0.0;
+      for (const auto& path : stroke->paths())
+        for (std::size_t i = 1; i < path.size(); ++i) length += path[i - 1].distance(path[i]);
+      const double longest = stroke->running_stitch_length() *
+                             (stroke->enable_random_stitch_length() ? 1.0 + stroke->random_stitch_length_jitter() : 1.0);
+      if (!(longest > 0.0) || !std::isfinite(length)) return 0.0;
+      return 0.75 * length / longest;
+    }
+  } catch (const VelundaException&) {
+  } catch (const std::exception&) {
+  }
+  return 0.0;
+}
+
 void check_design_estimate(const std::vector<std::unique_ptr<EmbroideryElement>>& elements) {
   double total = 0.0, largest = 0.0;
   const EmbroideryElement* biggest = nullptr;
   for (const auto& element : elements) {
-    const double estimate = element->minimum_stitches();
+    const double estimate = minimum_stitches(*element);
     if (!(estimate > 0.0)) continue;
     total += estimate;
     if (estimate > largest) largest = estimate, biggest = element.get();

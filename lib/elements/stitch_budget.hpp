@@ -49,6 +49,11 @@ class PlanBudget {
   std::size_t stitches_ = 0;
 };
 
+// A cautious floor of the stitches the element will make, from its shape
+// and parameters without stitching: row fills and running stitches; 0 for
+// what cannot be told cheaply.
+double minimum_stitches(const EmbroideryElement& element);
+
 // Stops the command at once, before anything is stitched, when the
 // elements' minimum_stitches() together already pass MAX_STITCHES_PER_PLAN;
 // the message names the object that needs the most.

@@ -538,20 +538,6 @@ std::vector<StitchGroup> Stroke::ripple_stitch_groups() const {
   return {std::move(group)};
 }
 
-double Stroke::minimum_stitches() const {
-  // A running stitch puts a needle point at least every running stitch
-  // length (longer by the random jitter at most); three quarters of that
-  // allows for the tolerance. Other methods answer after stitching.
-  if (stroke_method() != RUNNING) return 0.0;
-  double length = 0.0;
-  for (const auto& path : paths())
-    for (std::size_t i = 1; i < path.size(); ++i) length += path[i - 1].distance(path[i]);
-  const double longest =
-      running_stitch_length() * (enable_random_stitch_length() ? 1.0 + random_stitch_length_jitter() : 1.0);
-  if (!(longest > 0.0) || !std::isfinite(length)) return 0.0;
-  return 0.75 * length / longest;
-}
-
 std::vector<StitchGroup> Stroke::to_stitch_groups(const StitchGroup*, const EmbroideryElement*) {
   const std::string method = stroke_method();
   if (method == RIPPLE) return ripple_stitch_groups();

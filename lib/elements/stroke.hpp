@@ -88,7 +88,6 @@ class Stroke : public EmbroideryElement {
   // The convex hull of all paths with more than one point (an empty
   // geometry when there is none).
   const geos::Geometry& shape() const override;
-  double minimum_stitches() const override;
   std::optional<Point> first_stitch() const override;
   // The "target_point" command's symbol, else the centroid of the shape.
   std::optional<Point> get_ripple_target() const;

@@ -12,6 +12,7 @@
 #include "host/numbers.hpp"
 #include "i18n.hpp"
 #include "svg/document.hpp"
+#include "svg/new_element.hpp"
 #include "svg/path_data.hpp"
 #include "svg/tags.hpp"
 #include "svg/transforms.hpp"

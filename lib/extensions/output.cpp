@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "exceptions.hpp"
+#include "extensions/utils/left_out_objects.hpp"
 #include "host/numbers.hpp"
 #include "i18n.hpp"
 #include "metadata.hpp"
@@ -55,33 +56,6 @@ StitchPlan export_stitch_plan(VelundaExtension& command, bool disable_ties) {
   return plan;
 }
 
-void report_left_out_objects(VelundaExtension& command) {
-  std::vector<std::string> names;
-  bool texts = false, images = false;
-  for (host::Element node : command.get_nodes(true)) {
-    const bool text = node.is(host::Tag::Text) || node.is(host::Tag::FlowRoot);
-    if (!text && !node.is(host::Tag::Image)) continue;
-    (text ? texts : images) = true;
-    const std::string label = node.label();
-    names.push_back(label.empty() ? node.get_id() : label);
-  }
-  if (names.empty()) return;
-  constexpr std::size_t SHOWN = 10;
-  std::string list;
-  for (std::size_t i = 0; i < names.size() && i < SHOWN; ++i) list += (i ? ", " : "") + names[i];
-  if (names.size() > SHOWN)
-    list += " " + format_text(_("and %s more"), {std::to_string(names.size() - SHOWN)});
-  std::cerr << format_text(_("These objects are not stitched: %s"), {list}) << "\n";
-  if (texts) {
-    std::cerr << _("To stitch a text, turn it into paths (Path > Object to Path) or write it with "
-                   "Extensions > Velunda > Lettering.")
-              << "\n";
-  }
-  if (images) {
-    std::cerr << _("To stitch an image, trace it (Path > Trace Bitmap) or draw over it.") << "\n";
-  }
-}
-
 void Output::run(const std::vector<std::string>& args, std::ostream& out) {
   std::vector<std::string> remaining;
   settings_ = parse_export_settings(args, remaining);
@@ -100,7 +74,7 @@ void Output::run(const std::vector<std::string>& args, std::ostream& out) {
 void Output::effect() {
   // The output is the machine file: with nothing to stitch, Inkscape (or
   // a script) must not save the SVG document under the file's name.
-  report_left_out_objects(*this);
+  report_left_out_objects(get_nodes(true));
   if (!get_elements()) throw SystemExit(1);
   bool laser_mode = false;
   if (auto it = settings_.find("laser_mode"); it != settings_.end()) {

@@ -47,9 +47,4 @@ embroidery::SettingsMap parse_export_settings(const std::vector<std::string>& ar
 // every lock stitch.
 StitchPlan export_stitch_plan(VelundaExtension& command, bool disable_ties = false);
 
-// Tells the user once, on the error stream, which texts and images of the
-// command's selection (or document) the file leaves out, and how to stitch
-// them. Silent when there are none.
-void report_left_out_objects(VelundaExtension& command);
-
 }  // namespace velunda

@@ -10,8 +10,8 @@
 #include "svg/document.hpp"
 #include "svg/tags.hpp"
 #include "svg/transforms.hpp"
-#include "utils/number_text.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/svg_number.hpp"
 #include "utils/units.hpp"
 
 namespace velunda {

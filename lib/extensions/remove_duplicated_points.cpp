@@ -8,6 +8,7 @@
 #include "elements/discovery.hpp"
 #include "i18n.hpp"
 #include "svg/transforms.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 
@@ -101,7 +102,7 @@ void RemoveDuplicatedPoints::effect() {
     }
     // A path that would vanish entirely is kept as it was.
     if (written.empty()) continue;
-    node.set("d", written.to_string());
+    node.set("d", written.to_string(SVG_NUMBER_DIGITS));
   }
 }
 

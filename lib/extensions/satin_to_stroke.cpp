@@ -10,8 +10,8 @@
 #include "svg/tags.hpp"
 #include "svg/transforms.hpp"
 #include "utils/geometry.hpp"
-#include "utils/number_text.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 

@@ -14,6 +14,7 @@
 #include "elements/stitch_budget.hpp"
 #include "exceptions.hpp"
 #include "extensions/output.hpp"
+#include "extensions/utils/left_out_objects.hpp"
 #include "extensions/png_simple.hpp"
 #include "extensions/thread_list.hpp"
 #include "host/numbers.hpp"
@@ -193,7 +194,7 @@ void Zip::run(const std::vector<std::string>& args, std::ostream& out) {
 void Zip::effect() {
   // The output is the machine file: with nothing to stitch, Inkscape (or
   // a script) must not save the SVG document under the file's name.
-  report_left_out_objects(*this);
+  report_left_out_objects(get_nodes(true));
   if (!get_elements()) throw SystemExit(1);
   StitchPlan plan = export_stitch_plan(*this);
   if (plan.num_stitches() == 0) {

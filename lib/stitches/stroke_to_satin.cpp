@@ -8,8 +8,8 @@
 
 #include "stitches/polyline.hpp"
 #include "utils/geometry.hpp"
-#include "utils/number_text.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 

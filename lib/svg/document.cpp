@@ -10,6 +10,7 @@
 #include "svg/tags.hpp"
 #include "svg/units.hpp"
 #include "utils/geometry.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 
@@ -23,12 +24,6 @@ std::string generate_unique_id(host::Element document_or_element, const std::str
 std::string generate_unique_id(host::Document& document, const std::string& prefix,
                                const std::set<std::string>& blocklist) {
   return document.unique_id(prefix, blocklist);
-}
-
-host::OwnedElement new_element(host::Document& document, std::string_view name) {
-  host::OwnedElement element = document.create_element(name);
-  element->set_id(document.unique_id(element->local_name()));
-  return element;
 }
 
 std::vector<host::Element> find_elements(host::Element node, const std::string& xpath) {
@@ -69,7 +64,7 @@ std::optional<host::CubicSuperPath> line_strings_to_csp(const geos::GeometryView
 host::OwnedElement line_strings_to_path(host::Document& document, const geos::GeometryView& line_strings) {
   host::OwnedElement path = document.create_element(SVG_PATH_TAG);
   auto csp = line_strings_to_csp(&line_strings);
-  path->set("d", host::Path::from_superpath(*csp).to_string());
+  path->set("d", host::Path::from_superpath(*csp).to_string(SVG_NUMBER_DIGITS));
   return path;
 }
 

@@ -24,12 +24,6 @@ std::string generate_unique_id(host::Element document_or_element, const std::str
 std::string generate_unique_id(host::Document& document, const std::string& prefix = "path",
                                const std::set<std::string>& blocklist = {});
 
-// A new element for a command to add: `name` ("svg:path") in the SVG
-// namespace as the document binds it, with a fresh id made from its local
-// name ("path12"); not yet in the tree. Path data written with
-// host::Path::to_string or polylines_to_path_data keeps 8 significant digits.
-host::OwnedElement new_element(host::Document& document, std::string_view name);
-
 // An XPath query over the node's whole document with the namespace map.
 std::vector<host::Element> find_elements(host::Element node, const std::string& xpath);
 

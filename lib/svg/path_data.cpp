@@ -1,7 +1,7 @@
 #include "svg/path_data.hpp"
 
 #include "utils/geometry.hpp"
-#include "utils/number_text.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 

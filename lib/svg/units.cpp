@@ -106,28 +106,4 @@ host::Transform get_viewbox_transform(host::Element svg) {
   return result;
 }
 
-host::Transform viewbox_to_viewport(const std::array<double, 4>& viewbox, double width, double height,
-                                    std::string_view preserve_aspect_ratio) {
-  const auto [vx, vy, vw, vh] = viewbox;
-  if (!(vw > 0) || !(vh > 0) || !(width > 0) || !(height > 0) || !std::isfinite(vw + vh + vx + vy + width + height))
-    return host::Transform();
-  std::string text(host::trim(preserve_aspect_ratio));
-  if (text.rfind("defer", 0) == 0) text = std::string(host::trim(std::string_view(text).substr(5)));
-  double sx = width / vw, sy = height / vh;
-  double align_x = 0.5, align_y = 0.5;
-  if (text.rfind("none", 0) != 0) {
-    const std::string align = text.substr(0, text.find(' '));
-    if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
-      const std::string ax = align.substr(1, 3), ay = align.substr(5, 3);
-      align_x = ax == "Min" ? 0.0 : ax == "Max" ? 1.0 : 0.5;
-      align_y = ay == "Min" ? 0.0 : ay == "Max" ? 1.0 : 0.5;
-    }
-    const double s = text.find("slice") != std::string::npos ? std::max(sx, sy) : std::min(sx, sy);
-    sx = sy = s;
-  }
-  const double tx = -vx * sx + align_x * (width - vw * sx);
-  const double ty = -vy * sy + align_y * (height - vh * sy);
-  return host::Transform::translate(tx, ty) * host::Transform::scale(sx, sy);
-}
-
 }  // namespace velunda

@@ -27,12 +27,5 @@ std::pair<double, double> get_doc_size(host::Element svg);
 // The mapping from viewBox coordinates to page coordinates, computed once
 // per document.
 host::Transform get_viewbox_transform(host::Element svg);
-// The mapping of a viewBox (x, y, width, height) onto a viewport of the
-// given size at the origin, following a preserveAspectRatio value ("none",
-// or an alignment such as "xMidYMid" with "meet" or "slice"; the default
-// "xMidYMid meet" for empty or unreadable text). Identity for a viewBox or
-// viewport without area.
-host::Transform viewbox_to_viewport(const std::array<double, 4>& viewbox, double width, double height,
-                                    std::string_view preserve_aspect_ratio);
 
 }  // namespace velunda

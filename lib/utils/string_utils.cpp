@@ -2,11 +2,8 @@
 #include "utils/string_utils.hpp"
 
 #include <charconv>
-#include <cmath>
 #include <optional>
 #include <stdexcept>
-
-#include "utils/number_text.hpp"
 
 namespace velunda {
 
@@ -61,16 +58,6 @@ std::string shortest_number_text(double value) {
   char buffer[64];
   auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
-}
-
-std::string svg_number_text(double value) {
-  if (value == 0.0 || !std::isfinite(value)) return value == 0.0 || std::isnan(value) ? "0" : shortest_number_text(value);
-  char buffer[64];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, SVG_NUMBER_DIGITS);
-  std::string text(buffer, result.ptr);
-  // Rounding can leave "-0" of a tiny negative value.
-  if (text == "-0") return "0";
-  return text;
 }
 
 std::string xml_escape(std::string_view text) {

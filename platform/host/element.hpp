@@ -207,8 +207,7 @@ class Element {
   Transform parent_transform() const;
   // The outline of a shape in its own coordinates (rect with rounded
   // corners, circle, ellipse, line, polyline, polygon, path); empty for
-  // other elements. Broken path data keeps its part before the fault;
-  // subpaths that draw nothing are left out.
+  // other elements. Broken path data keeps its part before the fault.
   Path path() const;
   // The geometric bounding box (stroke not included) in document
   // coordinates. Groups unite their rendered children, a use its target,

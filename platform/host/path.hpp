@@ -87,17 +87,11 @@ class Path {
   std::vector<Vector2d> control_points() const;
   // One path per subpath (absolute form).
   std::vector<Path> subpaths() const;
-  // The subpaths that draw something, in absolute form: a subpath whose
-  // points all sit on its start (a lone moveto such as the "M cx,cy" before
-  // "m -r,0 a ..." circles, or a trailing "M x,y") is left out. The path
-  // itself when every subpath draws.
-  Path drawn() const;
   // The path drawn backwards: subpaths in reverse order, each reversed.
   Path reversed() const;
 
-  // "M 10 10 L 20 10 C ... Z" with compact numbers of at most `precision`
-  // significant digits (8, as the editor writes path data).
-  std::string to_string(int precision = 8) const;
+  // "M 10 10 L 20 10 C ... Z" with compact numbers.
+  std::string to_string(int precision = 12) const;
 
  private:
   std::vector<PathCommand> commands_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "host/drawn_subpaths.hpp"
 #include "host/path.hpp"
 
 namespace velunda::host {
@@ -327,46 +328,6 @@ std::vector<Path> Path::subpaths() const {
   return out;
 }
 
-Path Path::drawn() const {
-  const Path absolute = to_absolute();
-  std::vector<PathCommand> out;
-  out.reserve(absolute.size());
-  bool dropped = false;
-  const auto& cs = absolute.commands_;
-  for (std::size_t begin = 0; begin < cs.size();) {
-    std::size_t end = begin + 1;
-    while (end < cs.size() && cs[end].letter != 'M') ++end;
-    // A subpath without extent has every number pair (end and control
-    // points) on its start; an arc draws when its end point moves.
-    const Vector2d start = point(cs[begin], 0);
-    bool draws = false;
-    for (std::size_t i = begin + 1; i < end && !draws; ++i) {
-      const PathCommand& c = cs[i];
-      switch (c.letter) {
-        case 'Z':
-          break;
-        case 'H':
-          draws = c.args[0] != start.x;
-          break;
-        case 'V':
-          draws = c.args[0] != start.y;
-          break;
-        case 'A':
-          draws = !point(c, 5).is_close(start);
-          break;
-        default:
-          for (int k = 0; k + 1 < c.arity() && !draws; k += 2) draws = !point(c, k).is_close(start);
-      }
-    }
-    if (draws)
-      out.insert(out.end(), cs.begin() + static_cast<std::ptrdiff_t>(begin), cs.begin() + static_cast<std::ptrdiff_t>(end));
-    else
-      dropped = true;
-    begin = end;
-  }
-  return dropped ? Path(std::move(out)) : *this;
-}
-
 Path Path::reversed() const {
   std::vector<Path> parts;
   for (const Path& sub : to_normalized().subpaths()) {
@@ -420,6 +381,46 @@ Path Path::reversed() const {
   for (auto it = parts.rbegin(); it != parts.rend(); ++it)
     out.commands_.insert(out.commands_.end(), it->commands_.begin(), it->commands_.end());
   return out;
+}
+
+Path drawn_subpaths(const Path& path) {
+  const Path absolute = path.to_absolute();
+  std::vector<PathCommand> out;
+  out.reserve(absolute.size());
+  bool dropped = false;
+  const auto& cs = absolute.commands();
+  for (std::size_t begin = 0; begin < cs.size();) {
+    std::size_t end = begin + 1;
+    while (end < cs.size() && cs[end].letter != 'M') ++end;
+    // A subpath without extent has every number pair (end and control
+    // points) on its start; an arc draws when its end point moves.
+    const Vector2d start = point(cs[begin], 0);
+    bool draws = false;
+    for (std::size_t i = begin + 1; i < end && !draws; ++i) {
+      const PathCommand& c = cs[i];
+      switch (c.letter) {
+        case 'Z':
+          break;
+        case 'H':
+          draws = c.args[0] != start.x;
+          break;
+        case 'V':
+          draws = c.args[0] != start.y;
+          break;
+        case 'A':
+          draws = !point(c, 5).is_close(start);
+          break;
+        default:
+          for (int k = 0; k + 1 < c.arity() && !draws; k += 2) draws = !point(c, k).is_close(start);
+      }
+    }
+    if (draws)
+      out.insert(out.end(), cs.begin() + static_cast<std::ptrdiff_t>(begin), cs.begin() + static_cast<std::ptrdiff_t>(end));
+    else
+      dropped = true;
+    begin = end;
+  }
+  return dropped ? Path(std::move(out)) : path;
 }
 
 }  // namespace velunda::host

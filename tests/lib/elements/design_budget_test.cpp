@@ -36,7 +36,7 @@ TEST(DesignBudget, EstimatesRefuseATooLargeDesignBeforeStitching) {
   auto document = dense_design(6);
   ElementList elements = nodes_to_elements(iterate_nodes(document->root()));
   ASSERT_EQ(elements.size(), 7u);
-  for (const auto& element : elements) EXPECT_GT(element->minimum_stitches(), 0.0) << element->id();
+  for (const auto& element : elements) EXPECT_GT(minimum_stitches(*element), 0.0) << element->id();
   try {
     check_design_estimate(elements);
     FAIL() << "six dense squares pass three million stitches";
@@ -57,8 +57,8 @@ TEST(DesignBudget, EstimatesAreFloorsThatLetADesignUnderTheLimitThrough) {
   for (const auto& element : elements) {
     std::size_t made = 0;
     for (const auto& group : element->embroider(nullptr, nullptr)) made += group.stitches.size();
-    EXPECT_GT(element->minimum_stitches(), 0.0) << element->id();
-    EXPECT_LE(element->minimum_stitches(), static_cast<double>(made)) << element->id();
+    EXPECT_GT(minimum_stitches(*element), 0.0) << element->id();
+    EXPECT_LE(minimum_stitches(*element), static_cast<double>(made)) << element->id();
   }
 }
 

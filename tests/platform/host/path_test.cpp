@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "host/drawn_subpaths.hpp"
 #include "host/errors.hpp"
 
 namespace velunda::host {
@@ -166,14 +167,14 @@ TEST(Path, PointsAndSubpaths) {
 
 struct DrawnCase {
   const char* d;
-  const char* drawn;  // drawn().to_absolute().to_string()
+  const char* drawn;  // drawn_subpaths(path).to_absolute().to_string()
 };
 
 class PathDrawn : public ::testing::TestWithParam<DrawnCase> {};
 
 TEST_P(PathDrawn, SubpathsWithoutExtentAreLeftOut) {
   const DrawnCase& c = GetParam();
-  EXPECT_EQ(Path::parse(c.d).drawn().to_absolute().to_string(), c.drawn) << c.d;
+  EXPECT_EQ(drawn_subpaths(Path::parse(c.d)).to_absolute().to_string(), c.drawn) << c.d;
 }
 
 INSTANTIATE_TEST_SUITE_P(
