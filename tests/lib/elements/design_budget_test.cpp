@@ -56,7 +56,7 @@ TEST(DesignBudget, EstimatesAreFloorsThatLetADesignUnderTheLimitThrough) {
   ASSERT_EQ(elements.size(), 2u);
   for (const auto& element : elements) {
     std::size_t made = 0;
-    for (const auto& group : element->embroider(nullptr, nullptr)) made += group.stitches.size();
+    for (const auto& group : element->to_stitch_groups(nullptr, nullptr)) made += group.stitches.size();
     EXPECT_GT(minimum_stitches(*element), 0.0) << element->id();
     EXPECT_LE(minimum_stitches(*element), static_cast<double>(made)) << element->id();
   }

@@ -588,7 +588,7 @@ TEST(FillRule, CrossCentreIsSewn) {
   auto document = host::Document::load_file(std::filesystem::path(VELUNDA_SHARED_DIR) / "fixtures" / "quality" /
                                             "cross_nonzero.svg");
   FillStitch cross(document->get_element_by_id("cross"));
-  const auto stitches = all_stitches(cross.embroider(nullptr, nullptr));
+  const auto stitches = all_stitches(cross.to_stitch_groups(nullptr, nullptr));
   ASSERT_FALSE(stitches.empty());
   // The document is in mm; the centre square spans 27..33 on both bars.
   const Point centre = Point(30, 15) * MM;
@@ -620,7 +620,7 @@ TEST_P(GradientColor, ThreadTakesTheStopCoveringMostOfTheShape) {
   Design d = design(std::string("<defs>") + c.gradient + "</defs>" +
                     filled(c.shape, "", "p", "fill:url(#g);stroke:none"));
   EXPECT_EQ(d.fill()->color().to_hex_str(), c.expected) << c.name;
-  const auto groups = d.fill()->embroider(nullptr, nullptr);
+  const auto groups = d.fill()->to_stitch_groups(nullptr, nullptr);
   ASSERT_FALSE(groups.empty());
   EXPECT_EQ(groups.front().color.to_hex_str(), c.expected) << c.name;
 }

@@ -25,7 +25,7 @@ struct Extent {
 Extent stitch_extent(host::Document& document, const std::string& id) {
   Extent e;
   for (auto& element : node_to_elements(document.get_element_by_id(id))) {
-    for (const StitchGroup& group : element->embroider(nullptr, nullptr)) {
+    for (const StitchGroup& group : element->to_stitch_groups(nullptr, nullptr)) {
       for (const Stitch& s : group.stitches) {
         const Point p = s.position() / PIXELS_PER_MM;
         e.min_x = std::min(e.min_x, p.x), e.max_x = std::max(e.max_x, p.x);
