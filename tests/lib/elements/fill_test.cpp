@@ -257,19 +257,25 @@ TEST(FillShape, OriginalShapeUsesLargestSubpathAsExterior) {
   EXPECT_NEAR(fill->shape().area(), 1200, 1e-6);
 }
 
-// Overlapping subpaths are read as outline and hole whatever the fill rule
-// says; the repaired shape keeps the parts covered once, and the user is
-// told that the border crosses itself.
-TEST(FillShape, OverlappingSubpathsWithEitherFillRule) {
-  for (const char* rule : {"nonzero", "evenodd"}) {
-    SCOPED_TRACE(rule);
-    auto d = design(filled("M 10,10 H 40 V 40 H 10 Z M 25,25 H 55 V 55 H 25 Z", std::string("fill-rule='") + rule + "'",
-                           "p", std::string("fill:#ff0000;stroke:none;fill-rule:") + rule));
+// Overlapping subpaths follow the fill rule: one area under nonzero (no
+// warning: that is how the drawing is painted), the parts covered once under
+// evenodd, where the user is told that the border crosses itself.
+TEST(FillShape, OverlappingSubpathsFollowTheFillRule) {
+  const struct {
+    const char* rule;
+    double area;
+    int crossing_warnings;
+  } cases[] = {{"nonzero", 900 + 900 - 225, 0}, {"evenodd", 900 + 900 - 2 * 225, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    auto d = design(filled("M 10,10 H 40 V 40 H 10 Z M 25,25 H 55 V 55 H 25 Z",
+                           std::string("fill-rule='") + c.rule + "'", "p",
+                           std::string("fill:#ff0000;stroke:none;fill-rule:") + c.rule));
     auto fill = d.fill();
     const geos::Geometry& shape = fill->shape();
     ASSERT_TRUE(shape.is_valid());
-    EXPECT_NEAR(shape.area(), 900 + 900 - 2 * 225, 1e-6);
-    EXPECT_EQ(count_of<BorderCrossWarning>(fill->validation_warnings()), 1);
+    EXPECT_NEAR(shape.area(), c.area, 1e-6);
+    EXPECT_EQ(count_of<BorderCrossWarning>(fill->validation_warnings()), c.crossing_warnings);
     auto stitches = all_stitches(fill->to_stitch_groups(nullptr, nullptr));
     ASSERT_FALSE(stitches.empty());
     for (const Stitch& s : stitches) EXPECT_LE(shape.distance(geos::Geometry::point(s.x, s.y)), 1.0);
