@@ -628,7 +628,8 @@ TEST_P(GradientColor, ThreadTakesTheStopCoveringMostOfTheShape) {
   EXPECT_EQ(d.fill()->color().to_hex_str(), c.expected) << c.name;
   const auto groups = d.fill()->to_stitch_groups(nullptr, nullptr);
   ASSERT_FALSE(groups.empty());
-  EXPECT_EQ(groups.front().color.to_hex_str(), c.expected) << c.name;
+  ASSERT_TRUE(groups.front().color);
+  EXPECT_EQ(groups.front().color->to_hex_str(), c.expected) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
