@@ -640,19 +640,19 @@ INSTANTIATE_TEST_SUITE_P(
                           "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='0' y1='0' x2='100' y2='0'>"
                           "<stop offset='0' stop-color='#ff0000'/><stop offset='1' stop-color='#0000ff'/>"
                           "</linearGradient>",
-                          "M 30,10 H 90 V 50 H 30 Z", "#0000ff"},
+                          "M 30,10 H 90 V 50 H 30 Z", "#0000FF"},
         // Over the shape's own box, the first stop spans 80 %.
         GradientColorCase{"linear_bounding_box",
                           "<linearGradient id='g'><stop offset='0.8' style='stop-color:#f0e6c8'/>"
                           "<stop offset='1' stop-color='#000080'/></linearGradient>",
-                          "M 10,10 H 50 V 50 H 10 Z", "#f0e6c8"},
+                          "M 10,10 H 50 V 50 H 10 Z", "#F0E6C8"},
         // Stops reached through href, as Inkscape writes them; the two
         // green stops count together against the yellow one.
         GradientColorCase{"linear_href",
                           "<linearGradient id='s'><stop offset='0' stop-color='#00ff00'/>"
                           "<stop offset='0.3' stop-color='#00ff00'/><stop offset='1' stop-color='#ffff00'/>"
                           "</linearGradient><linearGradient id='g' xlink:href='#s' x1='0' x2='0' y1='0' y2='1'/>",
-                          "M 10,10 H 50 V 50 H 10 Z", "#00ff00"},
+                          "M 10,10 H 50 V 50 H 10 Z", "#00FF00"},
         // The outer ring of a radial gradient covers most of a disc.
         GradientColorCase{"radial",
                           "<radialGradient id='g'><stop offset='0' stop-color='#ffffff'/>"

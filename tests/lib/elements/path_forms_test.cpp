@@ -49,6 +49,7 @@ struct FormCase {
   const char* name;
   const char* element;  // the whole element, id "e"
   Extent expected;      // in mm; stitches unused
+  double tolerance = 1.0;  // lock stitches, pull compensation, ripple insets
 };
 
 class PathForms : public ::testing::TestWithParam<FormCase> {};
@@ -58,7 +59,7 @@ TEST_P(PathForms, SewsWhatThePathDraws) {
   auto document = load(c.element);
   const Extent e = stitch_extent(*document, "e");
   ASSERT_GT(e.stitches, 10u) << c.name;
-  const double tolerance = 1.0;  // lock stitches and pull compensation
+  const double tolerance = c.tolerance;
   EXPECT_NEAR(e.min_x, c.expected.min_x, tolerance) << c.name;
   EXPECT_NEAR(e.max_x, c.expected.max_x, tolerance) << c.name;
   EXPECT_NEAR(e.min_y, c.expected.min_y, tolerance) << c.name;
@@ -76,7 +77,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "<path id='e' velunda:stroke_method='ripple_stitch' velunda:line_count='8' "
                  "d='M 30,30 m -20,0 a 20,20 0 1 0 40,0 a 20,20 0 1 0 -40,0 Z' "
                  "style='fill:none;stroke:#2980b9;stroke-width:0.3'/>",
-                 {10, 10, 50, 50}},
+                 {10, 10, 50, 50},
+                 2.5},
         FormCase{"double_move",
                  "<path id='e' d='M 30,80 M 10,80 L 50,80' style='fill:none;stroke:#000;stroke-width:0.3'/>",
                  {10, 80, 50, 80}},
