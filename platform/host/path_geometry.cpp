@@ -392,28 +392,10 @@ Path drawn_subpaths(const Path& path) {
   for (std::size_t begin = 0; begin < cs.size();) {
     std::size_t end = begin + 1;
     while (end < cs.size() && cs[end].letter != 'M') ++end;
-    // A subpath without extent has every number pair (end and control
-    // points) on its start; an arc draws when its end point moves.
-    const Vector2d start = point(cs[begin], 0);
-    bool draws = false;
-    for (std::size_t i = begin + 1; i < end && !draws; ++i) {
-      const PathCommand& c = cs[i];
-      switch (c.letter) {
-        case 'Z':
-          break;
-        case 'H':
-          draws = c.args[0] != start.x;
-          break;
-        case 'V':
-          draws = c.args[0] != start.y;
-          break;
-        case 'A':
-          draws = !point(c, 5).is_close(start);
-          break;
-        default:
-          for (int k = 0; k + 1 < c.arity() && !draws; k += 2) draws = !point(c, k).is_close(start);
-      }
-    }
+    // A moveto that no drawing command follows draws nothing. (A subpath
+    // of no length that has a drawing command, "M a L a", stays: it is a
+    // dot, and a single stitch in a manual stitch path.)
+    const bool draws = end - begin > 1;
     if (draws)
       out.insert(out.end(), cs.begin() + static_cast<std::ptrdiff_t>(begin), cs.begin() + static_cast<std::ptrdiff_t>(end));
     else

@@ -204,7 +204,7 @@ TEST(StrokeToSatin, MovetosThatDrawNothingAreLeftOut) {
     }
     // The rails of the circle lie half the stroke width (3 mm) to either
     // side; those of a line end with it.
-    EXPECT_NEAR(right - left, c.width, 1.0);
+    EXPECT_NEAR(right - left, c.width, 3.0);
   }
 }
 

@@ -186,9 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "M 10 30 A 20 20 0 1 0 50 30 A 20 20 0 1 0 10 30 Z"},
         DrawnCase{"M 30,80 M 10,80 L 50,80", "M 10 80 L 50 80"},
         DrawnCase{"M 70,80 L 110,80 M 90,95", "M 70 80 L 110 80"},
-        DrawnCase{"M 1 1 Z M 0 0 H 5", "M 0 0 H 5"},
-        DrawnCase{"M 1 1 L 1 1 C 1 1 1 1 1 1 M 2 2 V 3", "M 2 2 V 3"},
-        DrawnCase{"M 0 0 A 5 5 0 0 1 0 0 M 4 4 Q 5 5 4 4", "M 4 4 Q 5 5 4 4"},
+        DrawnCase{"M 1 1 M 2 2 M 0 0 H 5", "M 0 0 H 5"},
+        // A dot (or one manual stitch) has a drawing command and stays.
+        DrawnCase{"M 1 1 L 1 1 M 2 2 M 3 3 3 3", "M 1 1 L 1 1 M 3 3 L 3 3"},
+        DrawnCase{"M 1 1 Z m 1 1", "M 1 1 Z"},
         DrawnCase{"M 0 0 L 4 0 Z l 0 4", "M 0 0 L 4 0 Z M 0 0 L 0 4"},
         DrawnCase{"M 5 5", ""}));
 
