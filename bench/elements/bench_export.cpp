@@ -76,6 +76,42 @@ void BM_ExportDesign(benchmark::State& state) {
   fs::remove_all(dir, ignored);
 }
 
+// 455 dense fills (30 mm squares at 0.1 mm rows) that together pass the
+// design limit of three million stitches: the export must refuse from the
+// elements' estimates, before stitching (target: well under a second).
+std::string make_oversized_design() {
+  std::ostringstream svg;
+  svg << "<svg xmlns='http://www.w3.org/2000/svg' xmlns:velunda='http://velunda.org/namespace' "
+         "width='1000mm' height='700mm' viewBox='0 0 1000 700'>";
+  for (int i = 0; i < 455; ++i) {
+    svg << "<rect id='f" << i << "' x='" << (i % 30) * 32 << "' y='" << (i / 30) * 32
+        << "' width='30' height='30' style='fill:#884422' velunda:row_spacing_mm='0.1' "
+           "velunda:max_stitch_length_mm='0.5'/>";
+  }
+  svg << "</svg>";
+  return svg.str();
+}
+
+void BM_RefuseOversizedDesign(benchmark::State& state) {
+  const fs::path dir = fs::temp_directory_path() / ("velunda-bench-refuse-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  velunda::set_user_dir_override(dir / "user");
+  velunda::global_settings().reload(dir / "user" / "settings.json");
+  const fs::path design = dir / "oversized.svg";
+  std::ofstream(design) << make_oversized_design();
+  for (auto _ : state) {
+    velunda::get_stitch_plan_cache().clear();
+    velunda::Output output;
+    std::string out;
+    velunda::run_command_handled(output, {"--format=dst", design.string()}, out);
+    if (!out.empty()) state.SkipWithError("the oversized design was written");
+  }
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+}
+
+BENCHMARK(BM_RefuseOversizedDesign)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One iteration each: a run of 10,000 objects takes seconds.
 BENCHMARK(BM_ExportDesign)->Arg(5000)->Arg(10000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -12,6 +12,7 @@
 #include "svg/tags.hpp"
 #include "svg/transforms.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/svg_number.hpp"
 #include "utils/units.hpp"
 
 namespace velunda {
@@ -59,7 +60,7 @@ void apply_transform_to_path(host::Element node, const host::Transform& extra) {
   host::Element shape = node.is(host::Tag::Path) ? node : node.to_path_element();
   const host::Transform transform = extra * shape.transform();
   if (!transform.is_identity()) {
-    shape.set("d", shape.path().transformed(transform).to_string());
+    shape.set("d", shape.path().transformed(transform).to_string(SVG_NUMBER_DIGITS));
   }
   shape.remove_attribute("transform");
 }
@@ -99,7 +100,7 @@ std::uint64_t step_key(const RoutingGraph& graph, const RouteStep& step) {
 }
 
 std::string coordinate_text(const Point& p) {
-  return shortest_number_text(p.x) + " " + shortest_number_text(p.y);
+  return svg_number_text(p.x) + " " + svg_number_text(p.y);
 }
 
 // The source's repeats made odd, so that a visible pass ends where the
@@ -148,7 +149,7 @@ class AutoRunWriter {
     }
     node.set("velunda:path_type", visible ? "autorun-top" : "autorun-underpath");
     const host::Path path = host::Path::parse_lenient(path_text);
-    node.set("d", path.transformed(correction_transform(parent, true)).to_string());
+    node.set("d", path.transformed(correction_transform(parent, true)).to_string(SVG_NUMBER_DIGITS));
     return node;
   }
 

@@ -17,6 +17,7 @@
 #include "svg/tags.hpp"
 #include "svg/transforms.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/svg_number.hpp"
 #include "utils/units.hpp"
 
 namespace velunda {
@@ -308,7 +309,7 @@ host::OwnedElement AutoSatinRouter::running_to_element(const RunningStitch& run)
   node->set_unique_id("autosatinrun");
   std::vector<host::Vector2d> points;
   for (const Point& p : run.path) points.push_back({p.x, p.y});
-  node->set("d", host::Path::from_points(points, false).to_string());
+  node->set("d", host::Path::from_points(points, false).to_string(SVG_NUMBER_DIGITS));
   std::string style = source.node.style().to_string();
   if (!style.empty() && style.back() != ';') style += ";";
   style += "fill:none;stroke-width:" + shortest_number_text(source.stroke_width()) + ";stroke-dasharray:1,0.2;";
@@ -330,7 +331,7 @@ std::vector<host::Element> AutoSatinRouter::route_single_satin() {
     host::OwnedElement owned = running_to_element(running_from_element(0, line));
     host::Element node = satin.node.add_previous(std::move(owned));
     node.set("velunda:path_type", "satin-underpath");
-    node.set("d", node.path().transformed(correction_transform(satin.node)).to_string());
+    node.set("d", node.path().transformed(correction_transform(satin.node)).to_string(SVG_NUMBER_DIGITS));
     result.push_back(node);
   }
   if (!options_.keep_originals) remove_original_elements({satin.node}, true);

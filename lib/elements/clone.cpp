@@ -9,6 +9,8 @@
 #include "elements/discovery.hpp"
 #include "exceptions.hpp"
 #include "geos/errors.hpp"
+#include "host/document.hpp"
+#include "host/numbers.hpp"
 #include "svg/tags.hpp"
 #include "svg/units.hpp"
 #include "svg/transforms.hpp"
@@ -87,11 +89,70 @@ class NodeGuard {
     }
   }
   void add(host::Element node) { nodes_.push_back(node); }
+  void replace(host::Element old_node, host::Element new_node) {
+    std::replace(nodes_.begin(), nodes_.end(), old_node, new_node);
+  }
   std::vector<host::Element> release() { return std::exchange(nodes_, {}); }
 
  private:
   std::vector<host::Element> nodes_;
 };
+
+// The mapping of a viewBox (x, y, width, height) onto a viewport of the
+// given size at the origin, following a preserveAspectRatio value ("none",
+// or an alignment such as "xMidYMid" with "meet" or "slice"; the default
+// "xMidYMid meet" for empty or unreadable text). Identity for a viewBox or
+// viewport without area.
+host::Transform viewbox_to_viewport(const std::array<double, 4>& viewbox, double width, double height,
+                                    std::string_view preserve_aspect_ratio) {
+  const auto [vx, vy, vw, vh] = viewbox;
+  if (!(vw > 0) || !(vh > 0) || !(width > 0) || !(height > 0) || !std::isfinite(vw + vh + vx + vy + width + height))
+    return host::Transform();
+  std::string text(host::trim(preserve_aspect_ratio));
+  if (text.rfind("defer", 0) == 0) text = std::string(host::trim(std::string_view(text).substr(5)));
+  double sx = width / vw, sy = height / vh;
+  double align_x = 0.5, align_y = 0.5;
+  if (text.rfind("none", 0) != 0) {
+    const std::string align = text.substr(0, text.find(' '));
+    if (align.size() == 8 && align[0] == 'x' && align[4] == 'Y') {
+      const std::string ax = align.substr(1, 3), ay = align.substr(5, 3);
+      align_x = ax == "Min" ? 0.0 : ax == "Max" ? 1.0 : 0.5;
+      align_y = ay == "Min" ? 0.0 : ay == "Max" ? 1.0 : 0.5;
+    }
+    const double s = text.find("slice") != std::string::npos ? std::max(sx, sy) : std::min(sx, sy);
+    sx = sy = s;
+  }
+  const double tx = -vx * sx + align_x * (width - vw * sx);
+  const double ty = -vy * sy + align_y * (height - vh * sy);
+  return host::Transform::translate(tx, ty) * host::Transform::scale(sx, sy);
+}
+
+// The mapping of a symbol's viewBox onto the viewport that the clone gives
+// it: the clone's width and height, else the symbol's, else the whole page
+// (SVG's 100 %).
+host::Transform symbol_viewport(host::Element symbol, host::Element clone) {
+  if (!symbol.get("viewBox")) return host::Transform();
+  const std::array<double, 4> viewbox = get_viewbox(symbol);
+  const auto [page_width, page_height] = get_doc_size(symbol.document().root());
+  const std::array<double, 4> root_viewbox = get_viewbox(symbol.document().root());
+  const double root_vw = root_viewbox[2], root_vh = root_viewbox[3];
+  auto size = [&](const char* name, double full) {
+    for (host::Element e : {clone, symbol}) {
+      const std::optional<std::string> text = e.get(name);
+      if (!text || host::trim(*text).empty() || host::trim(*text) == "auto") continue;
+      if (text->back() == '%') {
+        const std::optional<double> percent = host::parse_number(host::trim(text->substr(0, text->size() - 1)));
+        if (percent && std::isfinite(*percent)) return full * *percent / 100.0;
+        continue;
+      }
+      return length_attribute(e, name);
+    }
+    return full;
+  };
+  const double width = size("width", root_vw > 0 ? root_vw : page_width);
+  const double height = size("height", root_vh > 0 ? root_vh : page_height);
+  return viewbox_to_viewport(viewbox, width, height, symbol.get("preserveAspectRatio", ""));
+}
 
 }  // namespace
 
@@ -215,8 +276,20 @@ std::vector<host::Element> Clone::resolve(bool recursive, Resolution& state, con
 
   host::Transform placement =
       node.transform() * host::Transform::translate(length_attribute(node, "x"), length_attribute(node, "y"));
-  if (copy.is(host::Tag::Symbol)) {
-    for (host::Element child : copy.children()) child.set_transform(placement * child.transform());
+  const bool symbol = copy.is(host::Tag::Symbol);
+  if (symbol) {
+    // A symbol is drawn as a group through its viewBox, fitted into the
+    // clone's width and height. The copy becomes that group: a symbol
+    // itself is never drawn in place.
+    placement = placement * symbol_viewport(copy, node);
+    host::Element group = parent.add_child("svg:g");
+    if (auto style = copy.get("style")) group.set("style", *style);
+    if (auto label = copy.get("inkscape:label")) group.set("inkscape:label", *label);
+    for (host::Element child : copy.child_list()) group.append(child);
+    group.set_transform(placement);
+    guard.replace(copy, group);
+    copy.remove();
+    copy = group;
   } else {
     copy.set_transform(placement * copy.transform());
   }
@@ -225,8 +298,7 @@ std::vector<host::Element> Clone::resolve(bool recursive, Resolution& state, con
   style.update(copy.style());
   copy.set_style(style);
 
-  host::Transform source_transform =
-      copy.is(host::Tag::Symbol) ? parent.composed_transform() : source_parent.composed_transform();
+  host::Transform source_transform = symbol ? parent.composed_transform() : source_parent.composed_transform();
   apply_angles(copy, node.composed_transform() * source_transform.inverse());
 
   point_command_symbols_up(copy);

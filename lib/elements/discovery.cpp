@@ -61,7 +61,20 @@ bool is_walked(host::Element node, const std::unordered_set<host::Element>& igno
   bool group = node.is(host::Tag::Group);
   if ((is_embroiderable_tag(node) || group) && display_none(node)) return false;
   auto tag = node.tag();
-  if (tag == host::Tag::Defs || tag == host::Tag::Mask || tag == host::Tag::ClipPath) return false;
+  // What SVG never draws in place: definitions, and the contents of flowed
+  // text (its flowRegion shapes are the text's frame, not drawn).
+  switch (tag) {
+    case host::Tag::Defs:
+    case host::Tag::Mask:
+    case host::Tag::ClipPath:
+    case host::Tag::Symbol:
+    case host::Tag::Pattern:
+    case host::Tag::Marker:
+      return false;
+    default:
+      break;
+  }
+  if (host::Element parent = node.parent(); parent && parent.is(host::Tag::FlowRoot)) return false;
   return !is_connector(node);
 }
 
@@ -98,7 +111,8 @@ void walk(host::Element root, const std::unordered_set<host::Element>* selection
     auto tag = node.tag();
     if ((is_embroiderable_tag(node) || is_clone(node)) && !marker) {
       out.push_back(node);
-    } else if (troubleshoot && (tag == host::Tag::Image || tag == host::Tag::Text || marker)) {
+    } else if (troubleshoot &&
+               (tag == host::Tag::Image || tag == host::Tag::Text || tag == host::Tag::FlowRoot || marker)) {
       out.push_back(node);
     }
   }

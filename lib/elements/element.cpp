@@ -675,7 +675,10 @@ void EmbroideryElement::validate() const {
 std::string EmbroideryElement::display_name() const {
   std::string label = node.get(INKSCAPE_LABEL, "");
   std::string id = node.get("id", "");
-  if (!label.empty()) return label + " (" + id + ")";
+  if (!label.empty()) return id.empty() ? label : label + " (" + id + ")";
+  // An object without id or label still needs a name the user can search
+  // for (Edit > Find): the one the document gives it from now on.
+  if (id.empty()) id = node.get_id();
   return id;
 }
 

@@ -27,6 +27,7 @@
 #include "tiles.hpp"
 #include "utils/cache_key.hpp"
 #include "utils/geometry.hpp"
+#include "utils/nonzero_area.hpp"
 #include "utils/units.hpp"
 
 namespace velunda {
@@ -464,7 +465,13 @@ bool FillStitch::underlay_underpath() const {
 const ThreadColor& FillStitch::color() const {
   if (!color_) {
     try {
-      color_ = ThreadColor(get_style("fill", std::string("#000000")).value_or("#000000"));
+      // A gradient fill is sewn in one thread: its main colour, not black.
+      // (The linear gradient fill method takes its colours from the stops.)
+      std::optional<std::string> fill = get_style("fill", std::string("#000000"));
+      if (fill && fill->rfind("url", 0) == 0) {
+        if (std::optional<std::string> main = gradient_thread_color(*this)) fill = main;
+      }
+      color_ = ThreadColor(fill.value_or("#000000"));
     } catch (const InvalidColorError& error) {
       fatal(error.what());
     }
@@ -492,25 +499,52 @@ const std::vector<std::vector<Point>>& FillStitch::paths() const {
   return *paths_;
 }
 
+namespace {
+
+// The subpaths as drawn: the largest as the outline, every other one as a
+// hole (an invalid polygon wherever they overlap or lie apart).
+geos::Geometry outline_and_holes(std::vector<std::vector<Point>> rings) {
+  // A subpath that goes out and back along itself ("M a L b L a z")
+  // encloses nothing and cannot even form a ring; one such piece must not
+  // cost the whole shape, so it is left out here.
+  std::erase_if(rings, [](const std::vector<Point>& ring) { return !forms_ring(ring); });
+  std::stable_sort(rings.begin(), rings.end(),
+                   [](const auto& a, const auto& b) { return ring_area(a) > ring_area(b); });
+  try {
+    if (rings.empty()) return geos::Geometry::empty(geos::GeometryType::Polygon);
+    std::vector<std::vector<geos::Coord>> holes;
+    for (std::size_t i = 1; i < rings.size(); ++i) holes.push_back(point_list_to_coordinate_list(rings[i]));
+    return geos::Geometry::polygon(point_list_to_coordinate_list(rings.front()), holes);
+  } catch (const geos::GeosError&) {
+    return geos::Geometry::empty(geos::GeometryType::Polygon);
+  }
+}
+
+std::size_t ring_count(const std::vector<std::vector<Point>>& rings) {
+  return static_cast<std::size_t>(std::count_if(rings.begin(), rings.end(), forms_ring));
+}
+
+bool uses_nonzero_rule(const EmbroideryElement& element) {
+  return element.get_style("fill-rule", std::string("nonzero")) != "evenodd";
+}
+
+}  // namespace
+
 const geos::Geometry& FillStitch::original_shape() const {
   if (!original_shape_) {
-    std::vector<std::vector<Point>> rings = paths();
-    // A subpath that goes out and back along itself ("M a L b L a z")
-    // encloses nothing and cannot even form a ring; one such piece must not
-    // cost the whole shape, so it is left out here.
-    std::erase_if(rings, [](const std::vector<Point>& ring) { return !forms_ring(ring); });
-    std::stable_sort(rings.begin(), rings.end(),
-                     [](const auto& a, const auto& b) { return ring_area(a) > ring_area(b); });
-    try {
-      if (rings.empty()) {
-        original_shape_ = geos::Geometry::empty(geos::GeometryType::Polygon);
-      } else {
-        std::vector<std::vector<geos::Coord>> holes;
-        for (std::size_t i = 1; i < rings.size(); ++i) holes.push_back(point_list_to_coordinate_list(rings[i]));
-        original_shape_ = geos::Geometry::polygon(point_list_to_coordinate_list(rings.front()), holes);
+    // Under the nonzero rule, overlapping subpaths of the same direction
+    // (a cross drawn as two bars) are one area, as every viewer paints them;
+    // only evenodd turns every overlap into a hole.
+    if (ring_count(paths()) > 1 && uses_nonzero_rule(*this)) {
+      std::vector<std::vector<Point>> rings = paths();
+      std::erase_if(rings, [](const std::vector<Point>& ring) { return !forms_ring(ring); });
+      try {
+        original_shape_ = nonzero_area(rings);
+      } catch (const geos::GeosError&) {
+        original_shape_ = outline_and_holes(paths());
       }
-    } catch (const geos::GeosError&) {
-      original_shape_ = geos::Geometry::empty(geos::GeometryType::Polygon);
+    } else {
+      original_shape_ = outline_and_holes(paths());
     }
   }
   return *original_shape_;
@@ -807,13 +841,16 @@ std::vector<std::string> UnknownMeanderPatternWarning::steps_to_solve() const {
 
 ValidationMessages FillStitch::validation_warnings() const {
   ValidationMessages warnings;
-  const geos::Geometry& original = original_shape();
-  if (!original.is_empty() && !original.is_valid()) {
-    std::string reason = original.validity_reason();
+  // The subpaths as drawn tell whether parts lie apart; under the nonzero
+  // rule overlapping subpaths are one area, not a border that crosses itself.
+  const bool areas_merge = ring_count(paths()) > 1 && uses_nonzero_rule(*this);
+  const geos::Geometry drawn = areas_merge ? outline_and_holes(paths()) : original_shape().clone();
+  if (!drawn.is_empty() && !drawn.is_valid()) {
+    std::string reason = drawn.validity_reason();
     Point position = reason_position(reason);
     if (reason.find("Hole lies outside shell") != std::string::npos) {
       warnings.push_back(std::make_unique<UnconnectedWarning>(position));
-    } else {
+    } else if (!areas_merge) {
       warnings.push_back(std::make_unique<BorderCrossWarning>(position));
     }
   }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "elements/element.hpp"
+#include "geos/prepared.hpp"
 #include "host/document.hpp"
 #include "host/transform.hpp"
 
@@ -50,27 +51,30 @@ GradientSpec LinearGradient::spec() const {
 
 double LinearGradient::angle() const { return std::atan2(end.y - start.y, end.x - start.x); }
 
-std::optional<LinearGradient> linear_gradient_of(const EmbroideryElement& element) {
-  auto fill = element.get_style("fill");
-  if (!fill || fill->rfind("url", 0) != 0) return std::nullopt;
-  host::Element gradient = element.node.document().get_element_by_id(*fill);
-  if (!gradient || !gradient.is(host::Tag::LinearGradient)) return std::nullopt;
+namespace {
 
+// The gradient the element's fill names, with the gradients it refers to
+// (href) in order; empty for a fill that names no gradient.
+std::vector<host::Element> fill_gradient_chain(const EmbroideryElement& element) {
   std::vector<host::Element> chain;
+  auto fill = element.get_style("fill");
+  if (!fill || fill->rfind("url", 0) != 0) return chain;
+  host::Element gradient = element.node.document().get_element_by_id(*fill);
   for (host::Element e = gradient; e && chain.size() < MAX_CHAIN; e = e.href_target()) {
     if (!e.is(host::Tag::LinearGradient) && !e.is(host::Tag::RadialGradient)) break;
     if (std::find(chain.begin(), chain.end(), e) != chain.end()) break;
     chain.push_back(e);
   }
+  return chain;
+}
 
-  LinearGradient result;
-  result.element = gradient;
+// The stops of the first gradient in the chain that has any.
+std::vector<LinearGradientStop> read_stops(const std::vector<host::Element>& chain) {
+  std::vector<LinearGradientStop> stops;
   for (const host::Element& e : chain) {
-    bool any = false;
     double floor = 0.0;
     for (host::Element child : e.children()) {
       if (!child.is(host::Tag::Stop)) continue;
-      any = true;
       LinearGradientStop stop;
       double offset = read_number(child.get("offset")).value_or(0.0);
       stop.offset = std::max(std::clamp(offset, 0.0, 1.0), floor);
@@ -82,10 +86,30 @@ std::optional<LinearGradient> linear_gradient_of(const EmbroideryElement& elemen
         stop.color = "#000000";
       }
       stop.opacity = std::clamp(read_number(child.style_value("stop-opacity")).value_or(1.0), 0.0, 1.0);
-      result.stops.push_back(std::move(stop));
+      stops.push_back(std::move(stop));
     }
-    if (any) break;
+    if (!stops.empty()) break;
   }
+  return stops;
+}
+
+// The stop nearest to position t (0..1) along the gradient.
+std::size_t nearest_stop(const std::vector<LinearGradientStop>& stops, double t) {
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < stops.size(); ++i)
+    if (std::abs(stops[i].offset - t) < std::abs(stops[best].offset - t)) best = i;
+  return best;
+}
+
+}  // namespace
+
+std::optional<LinearGradient> linear_gradient_of(const EmbroideryElement& element) {
+  const std::vector<host::Element> chain = fill_gradient_chain(element);
+  if (chain.empty() || !chain.front().is(host::Tag::LinearGradient)) return std::nullopt;
+
+  LinearGradient result;
+  result.element = chain.front();
+  result.stops = read_stops(chain);
   if (result.stops.empty()) return std::nullopt;
 
   const bool bounding_box_units = first_attribute(chain, "gradientUnits").value_or("objectBoundingBox") !=
@@ -121,6 +145,61 @@ std::optional<LinearGradient> linear_gradient_of(const EmbroideryElement& elemen
     return std::nullopt;
   }
   return result;
+}
+
+std::optional<std::string> gradient_thread_color(const EmbroideryElement& element) {
+  const std::vector<host::Element> chain = fill_gradient_chain(element);
+  if (chain.empty()) return std::nullopt;
+  std::vector<LinearGradientStop> stops = read_stops(chain);
+  // A transparent stop leaves fabric bare: it gives no thread.
+  std::erase_if(stops, [](const LinearGradientStop& stop) { return stop.opacity == 0.0; });
+  if (stops.empty()) return std::nullopt;
+  if (stops.size() == 1) return stops.front().color;
+
+  // How much of the shape each stop colours: along a linear gradient by
+  // sampling the shape; for other gradients by the share of the radius each
+  // stop is nearest to, weighted by the ring area it spans.
+  std::vector<double> weight(stops.size(), 0.0);
+  const std::optional<LinearGradient> linear =
+      chain.front().is(host::Tag::LinearGradient) ? linear_gradient_of(element) : std::nullopt;
+  const geos::Geometry& shape = element.shape();
+  if (linear && !shape.is_empty() && linear->start != linear->end) {
+    const geos::PreparedGeometry prepared(shape);
+    const geos::Bounds b = shape.bounds();
+    const Point axis = linear->end - linear->start;
+    const double length2 = axis.x * axis.x + axis.y * axis.y;
+    constexpr int SAMPLES = 40;
+    for (int i = 0; i < SAMPLES; ++i) {
+      for (int j = 0; j < SAMPLES; ++j) {
+        const Point p(b.minx + (i + 0.5) * b.width() / SAMPLES, b.miny + (j + 0.5) * b.height() / SAMPLES);
+        if (!prepared.contains(geos::Geometry::point(p.x, p.y))) continue;
+        const Point d = p - linear->start;
+        const double t = std::clamp((d.x * axis.x + d.y * axis.y) / length2, 0.0, 1.0);
+        weight[nearest_stop(stops, t)] += 1.0;
+      }
+    }
+  }
+  if (std::all_of(weight.begin(), weight.end(), [](double w) { return w == 0.0; })) {
+    const bool radial = chain.front().is(host::Tag::RadialGradient);
+    for (std::size_t i = 0; i < stops.size(); ++i) {
+      const double from = i == 0 ? 0.0 : (stops[i - 1].offset + stops[i].offset) / 2;
+      const double to = i + 1 == stops.size() ? 1.0 : (stops[i].offset + stops[i + 1].offset) / 2;
+      weight[i] = radial ? to * to - from * from : to - from;
+    }
+  }
+  // Stops of one colour (a band written as two stops) count together.
+  std::vector<std::pair<std::string, double>> by_color;
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    const std::string hex = ThreadColor(stops[i].color).to_hex_str();
+    auto it = std::find_if(by_color.begin(), by_color.end(), [&](const auto& c) { return c.first == hex; });
+    if (it == by_color.end())
+      by_color.emplace_back(hex, weight[i]);
+    else
+      it->second += weight[i];
+  }
+  return std::max_element(by_color.begin(), by_color.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
 }
 
 }  // namespace velunda

@@ -1,4 +1,4 @@
-// The linear gradient that fills a node, read from the document: the
+// The gradient that fills a node, read from the document: the
 // gradient element and the ones it refers to (href), its end points mapped
 // into document coordinates, and its stops with their computed colours.
 #pragma once
@@ -37,5 +37,10 @@ struct LinearGradient {
 // radial one, or one without stops). Stop offsets follow SVG: clamped to
 // 0..1 and never less than the previous stop's.
 std::optional<LinearGradient> linear_gradient_of(const EmbroideryElement& element);
+
+// The thread colour for a fill that names any gradient (linear or radial):
+// the colour of the stop that covers most of the shape; transparent stops
+// count for nothing. Absent when the fill names no gradient with stops.
+std::optional<std::string> gradient_thread_color(const EmbroideryElement& element);
 
 }  // namespace velunda

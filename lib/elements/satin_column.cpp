@@ -13,6 +13,7 @@
 #include "stitches/running_stitch.hpp"
 #include "utils/geometry.hpp"
 #include "utils/prng.hpp"
+#include "utils/svg_number.hpp"
 #include "utils/units.hpp"
 
 namespace velunda {
@@ -913,7 +914,7 @@ SatinColumn::SatinPtr SatinColumn::apply_transform() const { return csp_to_satin
 
 SatinColumn::SatinPtr SatinColumn::csp_to_satin(const host::CubicSuperPath& path) const {
   host::OwnedElement copy = node.copy();
-  copy->set("d", host::Path::from_superpath(path).to_string());
+  copy->set("d", host::Path::from_superpath(path).to_string(SVG_NUMBER_DIGITS));
   copy->remove_attribute("transform");
   return std::make_unique<SatinColumn>(std::move(copy));
 }

@@ -7,6 +7,7 @@
 
 #include "elements/element.hpp"
 #include "elements/fill_stitch.hpp"
+#include "elements/stroke.hpp"
 #include "exceptions.hpp"
 #include "i18n.hpp"
 #include "stitches/stitch_limits.hpp"
@@ -106,6 +107,54 @@ void PlanBudget::add(const EmbroideryElement& element, const std::vector<StitchG
   element.fatal(format_text(_("With this object the design would have more than %s stitches, more than any "
                               "embroidery machine can sew. Please split the design into several files."),
                             {std::to_string(MAX_STITCHES_PER_PLAN)}));
+}
+
+double minimum_stitches(const EmbroideryElement& element) {
+  try {
+    if (const auto* fill = dynamic_cast<const FillStitch*>(&element)) {
+      // Only the row fills have a count that follows from the area alone:
+      // rows row_spacing apart of stitches at most max_stitch_length long.
+      // Three quarters of that allows for insets and short rows.
+      const std::string method = fill->fill_method();
+      if (method != "auto_fill" && method != "legacy_fill") return 0.0;
+      const double area = fill->shape().area();
+      const double cell = fill->row_spacing() * fill->max_stitch_length();
+      if (!(area > 0.0) || !(cell > 0.0) || !std::isfinite(area)) return 0.0;
+      return 0.75 * area / cell;
+    }
+    if (const auto* stroke = dynamic_cast<const Stroke*>(&element)) {
+      // A running stitch puts a needle point at least every running stitch
+      // length (longer by the random jitter at most).
+      if (stroke->stroke_method() != "running_stitch") return 0.0;
+      double length = 0.0;
+      for (const auto& path : stroke->paths())
+        for (std::size_t i = 1; i < path.size(); ++i) length += path[i - 1].distance(path[i]);
+      const double longest = stroke->running_stitch_length() *
+                             (stroke->enable_random_stitch_length() ? 1.0 + stroke->random_stitch_length_jitter() : 1.0);
+      if (!(longest > 0.0) || !std::isfinite(length)) return 0.0;
+      return 0.75 * length / longest;
+    }
+  } catch (const VelundaException&) {
+  } catch (const std::exception&) {
+  }
+  return 0.0;
+}
+
+void check_design_estimate(const std::vector<std::unique_ptr<EmbroideryElement>>& elements) {
+  double total = 0.0, largest = 0.0;
+  const EmbroideryElement* biggest = nullptr;
+  for (const auto& element : elements) {
+    const double estimate = minimum_stitches(*element);
+    if (!(estimate > 0.0)) continue;
+    total += estimate;
+    if (estimate > largest) largest = estimate, biggest = element.get();
+  }
+  if (!(total > static_cast<double>(MAX_STITCHES_PER_PLAN)) || !biggest) return;
+  throw VelundaException(format_text(
+      _("This design would need more than %s stitches, more than the %s that any embroidery machine can sew. "
+        "Please split the design into several files, or use fewer stitches (larger spacings and stitch lengths). "
+        "The object that needs the most is %s, with about %s stitches."),
+      {count_text(total), std::to_string(MAX_STITCHES_PER_PLAN), biggest->display_name(), count_text(largest)}));
 }
 
 void check_copies_budget(std::size_t stitches, double copies, const std::string& option) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,16 @@ class PlanBudget {
  private:
   std::size_t stitches_ = 0;
 };
+
+// A cautious floor of the stitches the element will make, from its shape
+// and parameters without stitching: row fills and running stitches; 0 for
+// what cannot be told cheaply.
+double minimum_stitches(const EmbroideryElement& element);
+
+// Stops the command at once, before anything is stitched, when the
+// elements' minimum_stitches() together already pass MAX_STITCHES_PER_PLAN;
+// the message names the object that needs the most.
+void check_design_estimate(const std::vector<std::unique_ptr<EmbroideryElement>>& elements);
 
 // Stops the command with a message when a design of `stitches` stitches
 // copied `copies` times would pass MAX_STITCHES_PER_PLAN; `option` names

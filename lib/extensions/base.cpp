@@ -76,6 +76,7 @@ bool VelundaExtension::get_elements(bool troubleshoot) {
 }
 
 std::vector<StitchGroup> VelundaExtension::elements_to_stitch_groups(ElementList& list) {
+  check_design_estimate(list);
   std::vector<StitchGroup> groups;
   PlanBudget budget;
   for (std::size_t i = 0; i < list.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "host/errors.hpp"
 #include "i18n.hpp"
 #include "svg/document.hpp"
+#include "svg/new_element.hpp"
 #include "svg/path_data.hpp"
 #include "svg/tags.hpp"
 #include "svg/transforms.hpp"
@@ -137,7 +138,7 @@ void CutworkSegmentation::effect() {
     processed.push_back(source);
     for (const auto& path : stroke->paths()) {
       for (CutworkPiece& piece : cutwork_pieces(path, needles)) {
-        host::OwnedElement node = document->create_element(SVG_PATH_TAG);
+        host::OwnedElement node = new_element(*document, SVG_PATH_TAG);
         host::Style style = source.style();
         style.set("stroke-width", "1");
         style.set("stroke", colors[piece.needle]);

@@ -13,6 +13,7 @@
 #include "svg/transforms.hpp"
 #include "svg/units.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 
@@ -25,7 +26,7 @@ std::string path_data(const SatinLines& satin, const host::Transform& transform)
   auto add = [&](const std::vector<Point>& line) {
     for (std::size_t i = 0; i < line.size(); ++i) {
       auto p = transform.apply(line[i].x, line[i].y);
-      d += (i == 0 ? (d.empty() ? "M " : " M ") : " L ") + shortest_number_text(p.x) + "," + shortest_number_text(p.y);
+      d += (i == 0 ? (d.empty() ? "M " : " M ") : " L ") + svg_number_text(p.x) + "," + svg_number_text(p.y);
     }
   };
   for (const auto& rail : satin.rails) add(rail);

@@ -5,6 +5,7 @@
 
 #include "elements/satin_column.hpp"
 #include "i18n.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 
@@ -56,7 +57,7 @@ void Flip::effect() {
     host::Element node = satin->node;
     flipped.insert(node);
     if (!node.is(host::Tag::Path)) node = node.to_path_element();
-    node.set("d", host::Path::from_superpath(own).to_string());
+    node.set("d", host::Path::from_superpath(own).to_string(SVG_NUMBER_DIGITS));
   }
 }
 

@@ -4,12 +4,14 @@
 
 #include "elements/discovery.hpp"
 #include "elements/stroke.hpp"
+#include "host/drawn_subpaths.hpp"
 #include "i18n.hpp"
 #include "svg/document.hpp"
 #include "svg/tags.hpp"
 #include "svg/transforms.hpp"
 #include "svg/units.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/svg_number.hpp"
 #include "utils/units.hpp"
 
 namespace velunda {
@@ -24,7 +26,7 @@ host::Element nearest_group(host::Element node, bool layer) {
   return {};
 }
 
-std::string point_text(const host::Vector2d& p) { return shortest_number_text(p.x) + "," + shortest_number_text(p.y); }
+std::string point_text(const host::Vector2d& p) { return svg_number_text(p.x) + "," + svg_number_text(p.y); }
 
 }  // namespace
 
@@ -89,11 +91,11 @@ void JumpToStroke::split_subpaths() {
     std::set<std::string> made;
     // Copies in subpath order, so that the document order is the sewing order.
     host::Element after = node;
-    for (const host::Path& subpath : host::Path::parse_lenient(node.get("d", "")).subpaths()) {
+    for (const host::Path& subpath : host::drawn_subpaths(host::Path::parse_lenient(node.get("d", ""))).subpaths()) {
       host::OwnedElement copy = node.copy();
       std::string new_id = generate_unique_id(node, id + "_", made);
       made.insert(new_id);
-      copy->set("d", subpath.to_string());
+      copy->set("d", subpath.to_string(SVG_NUMBER_DIGITS));
       host::Element inserted = after.add_next(std::move(copy));
       inserted.set_id(new_id);
       after = inserted;
@@ -130,14 +132,14 @@ void JumpToStroke::connect(const EmbroideryElement& previous, const EmbroideryEl
     host::Element p = previous.node;
     joined = host::Path::parse_lenient(p.get("d", "")).transformed(correction_transform(p, true).inverse());
     joined.line_to({e.x, e.y});
-    p.set("d", joined.transformed(correction_transform(p, true)).to_string());
+    p.set("d", joined.transformed(correction_transform(p, true)).to_string(SVG_NUMBER_DIGITS));
   }
   if (element_merges) {
     host::Element node = element.node;
     if (!previous_merges) joined = host::Path().move_to({s.x, s.y}).line_to({e.x, e.y});
     host::Path own = host::Path::parse_lenient(node.get("d", "")).transformed(correction_transform(node, true).inverse());
     for (std::size_t i = 1; i < own.commands().size(); ++i) joined.commands().push_back(own.commands()[i]);
-    node.set("d", joined.transformed(correction_transform(node, true)).to_string());
+    node.set("d", joined.transformed(correction_transform(node, true)).to_string(SVG_NUMBER_DIGITS));
     if (previous_merges) {
       host::Element p = previous.node;
       host::Element parent = p.parent();

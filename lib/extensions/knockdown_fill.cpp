@@ -11,6 +11,8 @@
 #include "geos/errors.hpp"
 #include "host/numbers.hpp"
 #include "i18n.hpp"
+#include "svg/document.hpp"
+#include "svg/new_element.hpp"
 #include "svg/path_data.hpp"
 #include "svg/tags.hpp"
 #include "svg/transforms.hpp"
@@ -238,8 +240,8 @@ void KnockdownFill::effect() {
   if (!parent) parent = svg();
   const std::string transform = get_correction_transform(first);
   for (const auto& rings : paths) {
-    host::OwnedElement path = document->create_element(SVG_PATH_TAG);
-    path->set(INKSCAPE_LABEL, document->unique_id("Knockdown "));
+    host::OwnedElement path = new_element(*document, SVG_PATH_TAG);
+    path->set(INKSCAPE_LABEL, "Knockdown " + path->get("id", "").substr(4));
     path->set("transform", transform);
     for (const auto& [name, value] : KNOCKDOWN_PARAMS) path->set(name, value);
     path->set("style", "fill:black;");

@@ -2,10 +2,12 @@
 // stitch plan that the file-writing commands share.
 #include "extensions/output.hpp"
 
+#include <iostream>
 #include <ostream>
 #include <variant>
 
 #include "exceptions.hpp"
+#include "extensions/utils/left_out_objects.hpp"
 #include "host/numbers.hpp"
 #include "i18n.hpp"
 #include "metadata.hpp"
@@ -70,12 +72,19 @@ void Output::run(const std::vector<std::string>& args, std::ostream& out) {
 }
 
 void Output::effect() {
-  if (!get_elements()) return;
+  // The output is the machine file: with nothing to stitch, Inkscape (or
+  // a script) must not save the SVG document under the file's name.
+  report_left_out_objects(get_nodes(true));
+  if (!get_elements()) throw SystemExit(1);
   bool laser_mode = false;
   if (auto it = settings_.find("laser_mode"); it != settings_.end()) {
     if (const bool* value = std::get_if<bool>(&it->second)) laser_mode = *value;
   }
   StitchPlan plan = export_stitch_plan(*this, laser_mode);
+  if (plan.num_stitches() == 0) {
+    std::cerr << _("None of the objects gives any stitches: there is nothing to write.") << "\n";
+    throw SystemExit(1);
+  }
 
   TemporaryDirectory directory;
   const std::filesystem::path file = directory.path() / ("embroidery." + format_);

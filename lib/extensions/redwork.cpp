@@ -11,6 +11,7 @@
 #include "svg/tags.hpp"
 #include "svg/transforms.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/svg_number.hpp"
 #include "utils/units.hpp"
 
 namespace velunda {
@@ -21,7 +22,7 @@ std::string path_text(const std::vector<Point>& line, const host::Transform& tra
   std::string d;
   for (std::size_t i = 0; i < line.size(); ++i) {
     auto p = transform.apply(line[i].x, line[i].y);
-    d += (i == 0 ? "M " : " L ") + shortest_number_text(p.x) + "," + shortest_number_text(p.y);
+    d += (i == 0 ? "M " : " L ") + svg_number_text(p.x) + "," + svg_number_text(p.y);
   }
   return d;
 }

@@ -8,6 +8,7 @@
 #include "elements/discovery.hpp"
 #include "i18n.hpp"
 #include "svg/transforms.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 
@@ -64,15 +65,29 @@ void RemoveDuplicatedPoints::effect() {
   elements.clear();
 
   for (host::Element node : nodes) {
+    // Clones and other objects without an outline of their own have no
+    // points to thin.
+    if (!node.is_shape()) continue;
     if (!node.is(host::Tag::Path)) node = node.to_path_element();
     const host::Transform to_stitches = get_node_transform(node);
     const double det = to_stitches.a * to_stitches.d - to_stitches.b * to_stitches.c;
     if (det == 0.0 || !std::isfinite(det)) continue;  // a collapsed node has no way back
     const host::Transform to_node = to_stitches.inverse();
-    host::CubicSuperPath outline = node.path().transformed(to_stitches).to_superpath();
+    const host::Path path = node.path();
+    // Subpaths of the path and of its cubic form correspond one to one.
+    std::vector<bool> closed;
+    for (const host::Path& subpath : path.subpaths())
+      closed.push_back(!subpath.empty() && subpath.commands().back().letter == 'Z');
+    host::CubicSuperPath outline = path.transformed(to_stitches).to_superpath();
     host::Path written;
-    for (const auto& subpath : EmbroideryElement::flatten(outline)) {
-      std::vector<Point> kept = thin_points(subpath, num_points, distance);
+    const auto subpaths = EmbroideryElement::flatten(outline);
+    for (std::size_t index = 0; index < subpaths.size(); ++index) {
+      std::vector<Point> points = subpaths[index];
+      const bool is_closed = index < closed.size() && closed[index];
+      // A closed subpath ends on its start; that end is the closing segment,
+      // not a duplicate to drop, and comes back as Z.
+      if (is_closed && points.size() > 1 && points.back() == points.front()) points.pop_back();
+      std::vector<Point> kept = thin_points(points, num_points, distance);
       // A subpath that shrinks to one point draws nothing.
       if (kept.size() < 2) continue;
       for (std::size_t i = 0; i < kept.size(); ++i) {
@@ -83,10 +98,11 @@ void RemoveDuplicatedPoints::effect() {
           written.line_to(p);
         }
       }
+      if (is_closed) written.close();
     }
     // A path that would vanish entirely is kept as it was.
     if (written.empty()) continue;
-    node.set("d", written.to_string());
+    node.set("d", written.to_string(SVG_NUMBER_DIGITS));
   }
 }
 

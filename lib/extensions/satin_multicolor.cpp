@@ -138,7 +138,7 @@ void SatinMulticolor::update_satin_elements(const std::vector<host::Element>& sa
     group.set_label(_("Multicolor Satin Group"));
     for (host::OwnedElement& copy : copies) {
       host::Element placed = group.append(std::move(copy));
-      placed.set_unique_id(placed.tag_name());
+      placed.set_unique_id(placed.local_name());
     }
     groups.push_back(group);
   }

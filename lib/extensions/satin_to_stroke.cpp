@@ -11,6 +11,7 @@
 #include "svg/transforms.hpp"
 #include "utils/geometry.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 
@@ -50,7 +51,7 @@ void SatinToStroke::effect() {
       continue;
     }
     std::string d = "M";
-    for (const Point& p : line) d += shortest_number_text(p.x) + "," + shortest_number_text(p.y) + "  ";
+    for (const Point& p : line) d += svg_number_text(p.x) + "," + svg_number_text(p.y) + "  ";
     host::OwnedElement path = document->create_element(SVG_PATH_TAG);
     path->set("d", d);
     path->set("style", "stroke:" + satin->get_style("stroke").value_or("#000000") +

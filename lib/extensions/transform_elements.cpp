@@ -7,6 +7,7 @@
 #include "host/numbers.hpp"
 #include "i18n.hpp"
 #include "utils/number_text.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 
@@ -120,7 +121,7 @@ void TransformElements::effect() {
     if (flip_vertically) apply(node, Operation::FlipVertically, 0.0, center);
     if (node.is(host::Tag::Path)) {
       host::Transform own = node.transform();
-      node.set("d", node.path().transformed(own).to_string());
+      node.set("d", node.path().transformed(own).to_string(SVG_NUMBER_DIGITS));
       node.set_transform(host::Transform());
     }
   }

@@ -25,24 +25,20 @@ void repoint_connectors(const std::vector<host::Element>& groups, const std::str
   }
 }
 
-// Replaces the symbol `symbol` by its children: in a new group in its
-// place, or loose in its parent. Returns the node that stands for the copy
-// (the group, or the first child; null for an empty symbol).
-host::Element unwrap_symbol(host::Element symbol, bool add_group) {
-  std::vector<host::Element> children = symbol.child_list();
+// A symbol's content arrives as a group that places it (through the
+// symbol's viewBox). Keeps that group, or sets its children loose in its
+// parent with the placement folded into each. Returns the node that stands
+// for the copy (the group, or the first child; null for an empty symbol).
+host::Element unwrap_symbol(host::Element group, bool add_group) {
+  if (add_group) return group.first_child() ? group : host::Element();
+  const host::Transform placement = group.transform();
   host::Element first;
-  if (add_group) {
-    host::Element group = symbol.parent().add_child("svg:g");
-    group = symbol.add_previous(group);
-    for (host::Element child : children) group.append(child);
-    first = group;
-  } else {
-    for (host::Element child : children) {
-      host::Element placed = symbol.add_previous(child);
-      if (!first) first = placed;
-    }
+  for (host::Element child : group.child_list()) {
+    host::Element placed = group.add_previous(child);
+    placed.set_transform(placement * placed.transform());
+    if (!first) first = placed;
   }
-  symbol.remove();
+  group.remove();
   return first;
 }
 
@@ -90,7 +86,7 @@ void UnlinkClone::effect() {
     host::Element copy = clone_node.add_previous(resolved.front());
     std::vector<host::Element> command_groups(resolved.begin() + 1, resolved.end());
     std::string copy_id = copy.get_id();
-    if (copy.is(host::Tag::Symbol)) {
+    if (host::Element source = clone_node.href_target(); source && source.is(host::Tag::Symbol)) {
       copy = unwrap_symbol(copy, add_group);
       if (!copy) {
         clone_node.remove();

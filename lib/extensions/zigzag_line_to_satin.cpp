@@ -3,16 +3,18 @@
 #include <iostream>
 #include <set>
 
+#include "host/drawn_subpaths.hpp"
 #include "i18n.hpp"
 #include "stitches/zigzag_to_satin.hpp"
 #include "svg/document.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 
 namespace {
 
-std::string text(const Point& p) { return shortest_number_text(p.x) + " " + shortest_number_text(p.y); }
+std::string text(const Point& p) { return svg_number_text(p.x) + " " + svg_number_text(p.y); }
 
 std::string satin_path_data(const ZigzagSatin& satin) {
   std::string d;
@@ -65,7 +67,7 @@ void ZigzagLineToSatin::effect() {
   satin_options.reduce_rungs = options.boolean("reduce-rungs");
   for (host::Element node : nodes) {
     std::vector<Point> points;
-    for (const auto& p : host::Path::parse_lenient(node.get("d", "")).end_points()) points.emplace_back(p.x, p.y);
+    for (const auto& p : host::drawn_subpaths(host::Path::parse_lenient(node.get("d", ""))).end_points()) points.emplace_back(p.x, p.y);
     ZigzagSatin satin = zigzag_line_to_satin(points, satin_options);
     if (satin.rails.size() != 2) {
       std::cerr << format_text(_("%s: this path has too few turning points for a satin column; it was left as it is."),

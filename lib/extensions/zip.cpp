@@ -14,6 +14,7 @@
 #include "elements/stitch_budget.hpp"
 #include "exceptions.hpp"
 #include "extensions/output.hpp"
+#include "extensions/utils/left_out_objects.hpp"
 #include "extensions/png_simple.hpp"
 #include "extensions/thread_list.hpp"
 #include "host/numbers.hpp"
@@ -187,8 +188,15 @@ void Zip::run(const std::vector<std::string>& args, std::ostream& out) {
 }
 
 void Zip::effect() {
-  if (!get_elements()) return;
+  // The output is the machine file: with nothing to stitch, Inkscape (or
+  // a script) must not save the SVG document under the file's name.
+  report_left_out_objects(get_nodes(true));
+  if (!get_elements()) throw SystemExit(1);
   StitchPlan plan = export_stitch_plan(*this);
+  if (plan.num_stitches() == 0) {
+    std::cerr << _("None of the objects gives any stitches: there is nothing to write.") << "\n";
+    throw SystemExit(1);
+  }
 
   const long long x_repeats = options.integer("x-repeats");
   const long long y_repeats = options.integer("y-repeats");

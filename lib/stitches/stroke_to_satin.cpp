@@ -9,6 +9,7 @@
 #include "stitches/polyline.hpp"
 #include "utils/geometry.hpp"
 #include "utils/string_utils.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 
@@ -169,7 +170,7 @@ std::string satin_lines_to_path_data(const SatinLines& satin) {
   std::string d;
   auto add = [&d](const std::vector<Point>& points) {
     d += "M";
-    for (const Point& p : points) d += shortest_number_text(p.x) + "," + shortest_number_text(p.y) + " ";
+    for (const Point& p : points) d += svg_number_text(p.x) + "," + svg_number_text(p.y) + " ";
     d += " ";
   };
   for (const auto& rail : satin.rails) add(rail);

@@ -10,6 +10,7 @@
 #include "svg/tags.hpp"
 #include "svg/units.hpp"
 #include "utils/geometry.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 
@@ -63,7 +64,7 @@ std::optional<host::CubicSuperPath> line_strings_to_csp(const geos::GeometryView
 host::OwnedElement line_strings_to_path(host::Document& document, const geos::GeometryView& line_strings) {
   host::OwnedElement path = document.create_element(SVG_PATH_TAG);
   auto csp = line_strings_to_csp(&line_strings);
-  path->set("d", host::Path::from_superpath(*csp).to_string());
+  path->set("d", host::Path::from_superpath(*csp).to_string(SVG_NUMBER_DIGITS));
   return path;
 }
 

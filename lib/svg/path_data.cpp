@@ -1,7 +1,7 @@
 #include "svg/path_data.hpp"
 
 #include "utils/geometry.hpp"
-#include "utils/string_utils.hpp"
+#include "utils/svg_number.hpp"
 
 namespace velunda {
 
@@ -12,7 +12,7 @@ std::string polylines_to_path_data(const std::vector<std::vector<Point>>& polyli
     for (std::size_t i = 0; i < line.size(); ++i) {
       if (!d.empty()) d += ' ';
       d += i == 0 ? "M " : (i == 1 ? "L " : "");
-      d += shortest_number_text(line[i].x) + "," + shortest_number_text(line[i].y);
+      d += svg_number_text(line[i].x) + "," + svg_number_text(line[i].y);
     }
     if (closed) d += " Z";
   }

@@ -9,6 +9,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <cmath>
@@ -488,10 +489,31 @@ Element Document::get_element_by_id(std::string_view id) const {
   return it == id_index_.end() ? Element() : Element(it->second);
 }
 
-std::string Document::unique_id(std::string_view prefix, const std::set<std::string>& blocklist) {
+namespace {
+
+// The prefix as the start of an XML name without a colon (an NCName, which
+// ids and CSS selectors can use): a qualified name ("svg:path") gives its
+// local part, other characters become "_", and a prefix that cannot start a
+// name is led by "id".
+std::string id_prefix(std::string_view prefix) {
+  if (auto colon = prefix.rfind(':'); colon != std::string_view::npos) prefix.remove_prefix(colon + 1);
+  std::string out;
+  for (unsigned char c : prefix) {
+    const bool name_char = std::isalnum(c) || c == '_' || c == '-' || c == '.' || c >= 0x80;
+    out += name_char ? static_cast<char>(c) : '_';
+  }
+  const unsigned char first = out.empty() ? 0 : static_cast<unsigned char>(out.front());
+  if (!(std::isalpha(first) || first == '_' || first >= 0x80)) out.insert(0, "id");
+  return out;
+}
+
+}  // namespace
+
+std::string Document::unique_id(std::string_view requested_prefix, const std::set<std::string>& blocklist) {
   ensure_index();
+  const std::string prefix = id_prefix(requested_prefix);
   auto counter = id_counters_.find(prefix);
-  if (counter == id_counters_.end()) counter = id_counters_.emplace(std::string(prefix), 0).first;
+  if (counter == id_counters_.end()) counter = id_counters_.emplace(prefix, 0).first;
   while (true) {
     std::string candidate = std::string(prefix) + std::to_string(++counter->second);
     if (!id_index_.contains(candidate) && !blocklist.contains(candidate)) return candidate;

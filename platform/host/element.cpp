@@ -3,8 +3,10 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "host/document.hpp"
 #include "host/errors.hpp"
@@ -461,9 +463,64 @@ Element Element::replace_with(OwnedElement&& replacement) const {
   return result;
 }
 
+namespace {
+
+bool in_tree(const xmlNode* node) {
+  const xmlNode* root = node->doc ? xmlDocGetRootElement(node->doc) : nullptr;
+  for (; node; node = node->parent)
+    if (node == root) return true;
+  return false;
+}
+
+// Makes the copy of a node that is outside the tree use the namespace
+// declarations of the original where those lie outside the copied subtree
+// (on the root). libxml2 finds no such declaration from a detached node: it
+// declares the element's namespace again under a made-up prefix
+// ("default:path") and drops an attribute's namespace ("satin_column").
+void share_outside_namespaces(xmlNode* original, xmlNode* copy) {
+  std::vector<const xmlNs*> inside;
+  std::vector<std::pair<xmlNode*, xmlNode*>> pairs{{original, copy}};
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    for (const xmlNs* ns = pairs[i].first->nsDef; ns; ns = ns->next) inside.push_back(ns);
+    xmlNode* a = xmlFirstElementChild(pairs[i].first);
+    xmlNode* b = xmlFirstElementChild(pairs[i].second);
+    for (; a && b; a = xmlNextElementSibling(a), b = xmlNextElementSibling(b)) pairs.emplace_back(a, b);
+  }
+  auto outside = [&](const xmlNs* ns) { return ns && std::find(inside.begin(), inside.end(), ns) == inside.end(); };
+  for (auto [a, b] : pairs) {
+    if (outside(a->ns)) b->ns = a->ns;
+    xmlAttr* attr_b = b->properties;
+    for (xmlAttr* attr_a = a->properties; attr_a && attr_b; attr_a = attr_a->next, attr_b = attr_b->next)
+      if (outside(attr_a->ns)) attr_b->ns = attr_a->ns;
+  }
+  // The declarations libxml2 made up on the copy's top are now unused.
+  std::vector<const xmlNs*> used;
+  for (auto [a, b] : pairs) {
+    used.push_back(b->ns);
+    for (xmlAttr* attr = b->properties; attr; attr = attr->next) used.push_back(attr->ns);
+  }
+  xmlNs** link = &copy->nsDef;
+  while (xmlNs* ns = *link) {
+    bool declared_by_original = false;
+    for (const xmlNs* own = original->nsDef; own; own = own->next)
+      declared_by_original = declared_by_original ||
+                             (xmlStrEqual(own->href, ns->href) && xmlStrEqual(own->prefix, ns->prefix));
+    if (!declared_by_original && std::find(used.begin(), used.end(), ns) == used.end()) {
+      *link = ns->next;
+      ns->next = nullptr;
+      xmlFreeNs(ns);
+    } else {
+      link = &ns->next;
+    }
+  }
+}
+
+}  // namespace
+
 OwnedElement Element::copy() const {
   xmlNode* node = xmlDocCopyNode(node_, node_->doc, 1);
   if (!node) throw std::bad_alloc();
+  if (!in_tree(node_)) share_outside_namespaces(node_, node);
   return OwnedElement(document().doc_, node);
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "host/document.hpp"
+#include "host/drawn_subpaths.hpp"
 #include "host/element.hpp"
 #include "host/numbers.hpp"
 #include "host/units.hpp"
@@ -211,7 +212,9 @@ Transform Element::composed_transform() const {
 Path Element::path() const {
   switch (tag()) {
     case Tag::Path:
-      return Path::parse_lenient(get("d", ""));
+      // Subpaths that draw nothing (a lone or trailing moveto) would become
+      // points that every reader of the outline has to step around.
+      return drawn_subpaths(Path::parse_lenient(get("d", "")));
     case Tag::Rect:
       return rect_path(*this);
     case Tag::Circle: {
@@ -252,7 +255,7 @@ Element Element::to_path_element() const {
   if (!is_shape()) throw ValueError("<" + local_name() + "> is not a shape and has no path");
   static const std::array<std::string_view, 14> geometric = {
       "x", "y", "width", "height", "rx", "ry", "cx", "cy", "r", "x1", "y1", "x2", "y2", "points"};
-  const std::string d = path().to_string();
+  const std::string d = path().to_string(8);
   // Option 2 copies attributes and namespaces but no children; children
   // (title, desc ...) move over below.
   xmlNode* node = xmlDocCopyNode(node_, node_->doc, 2);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "host/drawn_subpaths.hpp"
 #include "host/path.hpp"
 
 namespace velunda::host {
@@ -380,6 +381,28 @@ Path Path::reversed() const {
   for (auto it = parts.rbegin(); it != parts.rend(); ++it)
     out.commands_.insert(out.commands_.end(), it->commands_.begin(), it->commands_.end());
   return out;
+}
+
+Path drawn_subpaths(const Path& path) {
+  const Path absolute = path.to_absolute();
+  std::vector<PathCommand> out;
+  out.reserve(absolute.size());
+  bool dropped = false;
+  const auto& cs = absolute.commands();
+  for (std::size_t begin = 0; begin < cs.size();) {
+    std::size_t end = begin + 1;
+    while (end < cs.size() && cs[end].letter != 'M') ++end;
+    // A moveto that no drawing command follows draws nothing. (A subpath
+    // of no length that has a drawing command, "M a L a", stays: it is a
+    // dot, and a single stitch in a manual stitch path.)
+    const bool draws = end - begin > 1;
+    if (draws)
+      out.insert(out.end(), cs.begin() + static_cast<std::ptrdiff_t>(begin), cs.begin() + static_cast<std::ptrdiff_t>(end));
+    else
+      dropped = true;
+    begin = end;
+  }
+  return dropped ? Path(std::move(out)) : path;
 }
 
 }  // namespace velunda::host

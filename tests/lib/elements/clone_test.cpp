@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -291,6 +292,76 @@ TEST_F(CloneTest, CloneOfSymbolPlacesItsChildren) {
   EXPECT_NEAR(groups[0].stitches.front().y, 7.0, 1e-9);
   EXPECT_NEAR(groups[0].stitches.back().x, 15.0, 1e-9);
   EXPECT_EQ(doc->to_string(), before);
+}
+
+struct SymbolCase {
+  const char* name;
+  const char* symbol_attributes;  // viewBox, preserveAspectRatio ...
+  const char* use_attributes;
+  double min_x, min_y, max_x, max_y;  // of the stitches
+};
+
+class SymbolPlacement : public CloneTest, public ::testing::WithParamInterface<SymbolCase> {};
+
+// The symbol holds the outline of its viewBox 0 0 10 20 as a stroke, so the
+// stitches' box is where the viewBox lands.
+TEST_P(SymbolPlacement, CloneLandsWhereTheEditorDrawsIt) {
+  const SymbolCase& c = GetParam();
+  auto doc = load(std::string("<defs><symbol id='s' ") + c.symbol_attributes +
+                  "><path d='M 0,0 H 10 V 20 H 0 Z' style='fill:none;stroke:#ff0000'/></symbol></defs>"
+                  "<use id='c' xlink:href='#s' " +
+                  c.use_attributes + "/>");
+  const std::string before = doc->to_string();
+  Clone clone(doc->get_element_by_id("c"));
+  const auto points = positions(clone.embroider(nullptr, nullptr));
+  ASSERT_FALSE(points.empty()) << c.name;
+  double min_x = 1e9, min_y = 1e9, max_x = -1e9, max_y = -1e9;
+  for (const Point& p : points) {
+    min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
+    min_y = std::min(min_y, p.y), max_y = std::max(max_y, p.y);
+  }
+  EXPECT_NEAR(min_x, c.min_x, 1e-6) << c.name;
+  EXPECT_NEAR(min_y, c.min_y, 1e-6) << c.name;
+  EXPECT_NEAR(max_x, c.max_x, 1e-6) << c.name;
+  EXPECT_NEAR(max_y, c.max_y, 1e-6) << c.name;
+  EXPECT_EQ(doc->to_string(), before) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ViewBoxes, SymbolPlacement,
+    ::testing::Values(
+        SymbolCase{"no_viewbox", "", "x='5' y='7'", 5, 7, 15, 27},
+        // As Inkscape writes symbol clones: the viewBox centred on the
+        // origin, the clone's x/y take it back, the transform places it.
+        SymbolCase{"centred_viewbox", "viewBox='-5 -10 10 20'",
+                   "x='-5' y='-10' width='10' height='20' transform='translate(50,50)'", 50, 50, 60, 70},
+        SymbolCase{"scaled", "viewBox='0 0 10 20'", "x='100' width='30' height='60'", 100, 0, 130, 60},
+        SymbolCase{"meet_centres", "viewBox='0 0 10 20'", "width='20' height='20'", 5, 0, 15, 20},
+        SymbolCase{"meet_min", "viewBox='0 0 10 20' preserveAspectRatio='xMinYMin'", "width='20' height='20'", 0, 0,
+                   10, 20},
+        SymbolCase{"none_stretches", "viewBox='0 0 10 20' preserveAspectRatio='none'", "width='20' height='20'", 0,
+                   0, 20, 20},
+        SymbolCase{"slice_max", "viewBox='0 0 10 20' preserveAspectRatio='xMaxYMax slice'",
+                   "width='20' height='20'", 0, -20, 20, 20},
+        // Without width and height the viewport is the whole page (200).
+        SymbolCase{"page_viewport", "viewBox='0 0 10 10' preserveAspectRatio='none'", "", 0, 0, 200, 400}),
+    [](const ::testing::TestParamInfo<SymbolCase>& info) { return std::string(info.param.name); });
+
+TEST_F(CloneTest, SymbolCloneOfTheSharedFixtureMatchesItsReference) {
+  register_velunda_namespace();
+  auto doc = host::Document::load_file(std::filesystem::path(VELUNDA_SHARED_DIR) / "fixtures" / "quality" /
+                                       "symbol_viewbox_clone.svg");
+  Clone clone(doc->get_element_by_id("clone1"));
+  FillStitch reference(doc->get_element_by_id("ref"));
+  auto cloned = positions(clone.embroider(nullptr, nullptr));
+  auto expected = positions(reference.embroider(nullptr, nullptr));
+  ASSERT_FALSE(cloned.empty());
+  // The reference square is drawn 100 units to the right of the clone.
+  double min_x = 1e9, max_x = -1e9, ref_min_x = 1e9, ref_max_x = -1e9;
+  for (const Point& p : cloned) min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
+  for (const Point& p : expected) ref_min_x = std::min(ref_min_x, p.x), ref_max_x = std::max(ref_max_x, p.x);
+  EXPECT_NEAR(min_x, ref_min_x - 100, 0.5);
+  EXPECT_NEAR(max_x, ref_max_x - 100, 0.5);
 }
 
 TEST_F(CloneTest, CloneThatMultipliesBeyondReasonStops) {

@@ -56,6 +56,13 @@ const char* WALK_DOCUMENT =
     "  <path id='c' d='M 0 0 L 3 3'/>"
     "  <path id='connector' inkscape:connector-type='polyline' d='M 0 0 L 3 3'/>"
     "  <image id='img' width='10' height='10'/><text id='txt' x='1' y='1'>T</text>"
+    // Drawn by no viewer in place: a flowed text's frame, a symbol's and a
+    // pattern's contents outside defs.
+    "  <flowRoot id='flow'><flowRegion id='region'><rect id='frame' width='9' height='9'/></flowRegion>"
+    "<flowPara id='para'>Hi</flowPara></flowRoot>"
+    "  <symbol id='sym'><path id='in_symbol' d='M 0 0 L 1 1'/></symbol>"
+    "  <pattern id='pat'><rect id='in_pattern' width='1' height='1'/></pattern>"
+    "  <marker id='mark'><path id='in_marker' d='M 0 0 L 1 1'/></marker>"
     "  <path id='marked' style='marker-start:url(#velunda-pattern-marker)' d='M 0 0 L 5 5'/>"
     "</g>"
     "<!-- comment -->"
@@ -94,7 +101,7 @@ TEST(NodeWalk, DeeplyNestedGroups) {
 TEST(NodeWalk, TroubleshootAddsImagesTextsAndMarkers) {
   auto doc = svg_document(WALK_DOCUMENT);
   EXPECT_EQ(ids(iterate_nodes(doc->root(), std::nullopt, true)),
-            (std::vector<std::string>{"a", "b", "c", "img", "txt", "marked", "top"}));
+            (std::vector<std::string>{"a", "b", "c", "img", "txt", "flow", "marked", "top"}));
 }
 
 TEST(NodeWalk, IgnoreLayerAndIgnoreObjectCommands) {

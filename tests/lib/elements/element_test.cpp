@@ -154,6 +154,31 @@ TEST(Validation, FatalNamesLabelAndIdWithTheHint) {
   }
 }
 
+// Without an id the message still names the object: by its label, or by the
+// id the document gives it (which then finds it with Edit > Find).
+TEST(Validation, FatalNamesObjectsWithoutId) {
+  auto doc = svg_document(
+      "<path inkscape:label='Stem' d='M 0 0 L 1 0' style='stroke:red'/>"
+      "<path d='M 0 0 L 2 0' style='stroke:red'/>");
+  const auto paths = doc->xpath("//svg:path");
+  ASSERT_EQ(paths.size(), 2u);
+  struct Case {
+    host::Element node;
+    std::string name;
+  };
+  for (const auto& [node, name] : {Case{paths[0], "Stem"}, Case{paths[1], "path1"}}) {
+    PolylineElement element(node);
+    try {
+      element.fatal("This object would need about 4000000 stitches");
+      FAIL();
+    } catch (const VelundaException& e) {
+      EXPECT_EQ(std::string(e.what()), name + ": This object would need about 4000000 stitches");
+    }
+  }
+  EXPECT_EQ(paths[1].get("id", ""), "path1");
+  EXPECT_EQ(doc->get_element_by_id("path1"), paths[1]);
+}
+
 class Pipeline : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <numbers>
@@ -256,19 +257,25 @@ TEST(FillShape, OriginalShapeUsesLargestSubpathAsExterior) {
   EXPECT_NEAR(fill->shape().area(), 1200, 1e-6);
 }
 
-// Overlapping subpaths are read as outline and hole whatever the fill rule
-// says; the repaired shape keeps the parts covered once, and the user is
-// told that the border crosses itself.
-TEST(FillShape, OverlappingSubpathsWithEitherFillRule) {
-  for (const char* rule : {"nonzero", "evenodd"}) {
-    SCOPED_TRACE(rule);
-    auto d = design(filled("M 10,10 H 40 V 40 H 10 Z M 25,25 H 55 V 55 H 25 Z", std::string("fill-rule='") + rule + "'",
-                           "p", std::string("fill:#ff0000;stroke:none;fill-rule:") + rule));
+// Overlapping subpaths follow the fill rule: one area under nonzero (no
+// warning: that is how the drawing is painted), the parts covered once under
+// evenodd, where the user is told that the border crosses itself.
+TEST(FillShape, OverlappingSubpathsFollowTheFillRule) {
+  const struct {
+    const char* rule;
+    double area;
+    int crossing_warnings;
+  } cases[] = {{"nonzero", 900 + 900 - 225, 0}, {"evenodd", 900 + 900 - 2 * 225, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.rule);
+    auto d = design(filled("M 10,10 H 40 V 40 H 10 Z M 25,25 H 55 V 55 H 25 Z",
+                           std::string("fill-rule='") + c.rule + "'", "p",
+                           std::string("fill:#ff0000;stroke:none;fill-rule:") + c.rule));
     auto fill = d.fill();
     const geos::Geometry& shape = fill->shape();
     ASSERT_TRUE(shape.is_valid());
-    EXPECT_NEAR(shape.area(), 900 + 900 - 2 * 225, 1e-6);
-    EXPECT_EQ(count_of<BorderCrossWarning>(fill->validation_warnings()), 1);
+    EXPECT_NEAR(shape.area(), c.area, 1e-6);
+    EXPECT_EQ(count_of<BorderCrossWarning>(fill->validation_warnings()), c.crossing_warnings);
     auto stitches = all_stitches(fill->to_stitch_groups(nullptr, nullptr));
     ASSERT_FALSE(stitches.empty());
     for (const Stitch& s : stitches) EXPECT_LE(shape.distance(geos::Geometry::point(s.x, s.y)), 1.0);
@@ -575,6 +582,125 @@ TEST(FillDiscovery, FilledPathBecomesFillStitch) {
   auto stitched = elements[0]->to_stitch_groups(nullptr, elements[1].get());
   EXPECT_FALSE(stitched.empty());
 }
+
+}  // namespace
+}  // namespace velunda
+
+// ---------------------------------------------------------------- fill rule
+
+namespace velunda {
+namespace {
+
+struct FillRuleCase {
+  const char* name;
+  const char* d;
+  const char* style;
+  double area;  // of the shape, in square user units
+};
+
+class FillRule : public ::testing::TestWithParam<FillRuleCase> {};
+
+TEST_P(FillRule, ShapeFollowsTheElementsRule) {
+  const FillRuleCase& c = GetParam();
+  Design d = design(filled(c.d, "", "p", c.style));
+  EXPECT_NEAR(d.fill()->shape().area(), c.area, 1e-6) << c.name;
+}
+
+// Two 60 x 6 and 6 x 30 bars crossing on a 6 x 6 square; a 20 x 20 square
+// with a 10 x 10 square inside, drawn in the same or the other direction.
+constexpr const char* kCross = "M 0 12 L 0 18 L 60 18 L 60 12 z M 27 0 L 27 30 L 33 30 L 33 0 z";
+constexpr const char* kSameDirection = "M 0 0 H 20 V 20 H 0 Z M 5 5 H 15 V 15 H 5 Z";
+constexpr const char* kOtherDirection = "M 0 0 H 20 V 20 H 0 Z M 5 5 V 15 H 15 V 5 Z";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, FillRule,
+    ::testing::Values(FillRuleCase{"cross_nonzero_default", kCross, "fill:#c00", 360 + 180 - 36},
+                      FillRuleCase{"cross_nonzero", kCross, "fill:#c00;fill-rule:nonzero", 360 + 180 - 36},
+                      FillRuleCase{"cross_evenodd", kCross, "fill:#c00;fill-rule:evenodd", 360 + 180 - 72},
+                      FillRuleCase{"ring_same_direction_nonzero", kSameDirection, "fill:#c00", 400},
+                      FillRuleCase{"ring_same_direction_evenodd", kSameDirection, "fill:#c00;fill-rule:evenodd",
+                                   300},
+                      FillRuleCase{"ring_other_direction_nonzero", kOtherDirection, "fill:#c00", 300},
+                      FillRuleCase{"ring_other_direction_evenodd", kOtherDirection,
+                                   "fill:#c00;fill-rule:evenodd", 300}),
+    [](const ::testing::TestParamInfo<FillRuleCase>& info) { return std::string(info.param.name); });
+
+// The cross of the shared fixture: under the default rule its centre is sewn.
+TEST(FillRule, CrossCentreIsSewn) {
+  register_velunda_namespace();
+  auto document = host::Document::load_file(std::filesystem::path(VELUNDA_SHARED_DIR) / "fixtures" / "quality" /
+                                            "cross_nonzero.svg");
+  FillStitch cross(document->get_element_by_id("cross"));
+  const auto stitches = all_stitches(cross.to_stitch_groups(nullptr, nullptr));
+  ASSERT_FALSE(stitches.empty());
+  // The document is in mm; the centre square spans 27..33 on both bars.
+  const Point centre = Point(30, 15) * MM;
+  std::size_t near_centre = 0;
+  for (const Stitch& s : stitches)
+    if (s.position().distance(centre) < 2.5 * MM) ++near_centre;
+  EXPECT_GE(near_centre, 4u);
+}
+
+}  // namespace
+}  // namespace velunda
+
+// ---------------------------------------------------------------- gradient fills
+
+namespace velunda {
+namespace {
+
+struct GradientColorCase {
+  const char* name;
+  const char* gradient;  // the gradient element, id "g"
+  const char* shape;     // path data
+  const char* expected;  // thread colour
+};
+
+class GradientColor : public ::testing::TestWithParam<GradientColorCase> {};
+
+TEST_P(GradientColor, ThreadTakesTheStopCoveringMostOfTheShape) {
+  const GradientColorCase& c = GetParam();
+  Design d = design(std::string("<defs>") + c.gradient + "</defs>" +
+                    filled(c.shape, "", "p", "fill:url(#g);stroke:none"));
+  EXPECT_EQ(d.fill()->color().to_hex_str(), c.expected) << c.name;
+  const auto groups = d.fill()->to_stitch_groups(nullptr, nullptr);
+  ASSERT_FALSE(groups.empty());
+  ASSERT_TRUE(groups.front().color);
+  EXPECT_EQ(groups.front().color->to_hex_str(), c.expected) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoStops, GradientColor,
+    ::testing::Values(
+        // Red at x = 0, blue at x = 100: a shape over 30..90 is mostly blue.
+        GradientColorCase{"linear_user_space",
+                          "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='0' y1='0' x2='100' y2='0'>"
+                          "<stop offset='0' stop-color='#ff0000'/><stop offset='1' stop-color='#0000ff'/>"
+                          "</linearGradient>",
+                          "M 30,10 H 90 V 50 H 30 Z", "#0000FF"},
+        // Over the shape's own box, the first stop spans 80 %.
+        GradientColorCase{"linear_bounding_box",
+                          "<linearGradient id='g'><stop offset='0.8' style='stop-color:#f0e6c8'/>"
+                          "<stop offset='1' stop-color='#000080'/></linearGradient>",
+                          "M 10,10 H 50 V 50 H 10 Z", "#F0E6C8"},
+        // Stops reached through href, as Inkscape writes them; the two
+        // green stops count together against the yellow one.
+        GradientColorCase{"linear_href",
+                          "<linearGradient id='s'><stop offset='0' stop-color='#00ff00'/>"
+                          "<stop offset='0.3' stop-color='#00ff00'/><stop offset='1' stop-color='#ffff00'/>"
+                          "</linearGradient><linearGradient id='g' xlink:href='#s' x1='0' x2='0' y1='0' y2='1'/>",
+                          "M 10,10 H 50 V 50 H 10 Z", "#00FF00"},
+        // The outer ring of a radial gradient covers most of a disc.
+        GradientColorCase{"radial",
+                          "<radialGradient id='g'><stop offset='0' stop-color='#ffffff'/>"
+                          "<stop offset='1' stop-color='#800000'/></radialGradient>",
+                          "M 10,10 H 50 V 50 H 10 Z", "#800000"},
+        // A transparent stop gives no thread.
+        GradientColorCase{"transparent_stop",
+                          "<linearGradient id='g'><stop offset='0' stop-color='#123456'/>"
+                          "<stop offset='1' stop-color='#ffffff' stop-opacity='0'/></linearGradient>",
+                          "M 10,10 H 50 V 50 H 10 Z", "#123456"}),
+    [](const ::testing::TestParamInfo<GradientColorCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velunda

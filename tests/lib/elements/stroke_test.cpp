@@ -315,19 +315,13 @@ TEST(StrokeManual, BeanRepeatsApply) {
 
 // ------------------------------------------------------------ paths and clipping
 
-TEST(StrokePaths, SingleNodeBecomesOneUnitLine) {
+// A path of one moveto draws nothing: it is no stroke to sew (it used to
+// become a 1-unit line, a dozen stitches in one spot).
+TEST(StrokePaths, LoneMovetoDrawsNothing) {
   auto d = design(path("M 5,5"));
   auto stroke = d.stroke();
-  ASSERT_EQ(stroke->paths().size(), 1u);
-  const auto& line = stroke->paths()[0];
-  ASSERT_EQ(line.size(), 2u);
-  EXPECT_NEAR(line[0].x, 5 * MM, 1e-9);
-  EXPECT_NEAR(line[1].x, 5 * MM + 1.0, 1e-9);
-  EXPECT_NEAR(line[1].y, 5 * MM, 1e-9);
-  auto groups = stroke->to_stitch_groups(nullptr, nullptr);
-  ASSERT_EQ(groups.size(), 1u);
-  ASSERT_EQ(groups[0].stitches.size(), 2u);
-  EXPECT_NEAR(groups[0].stitches[1].x - groups[0].stitches[0].x, 1.0, 1e-9);
+  EXPECT_TRUE(stroke->paths().empty());
+  EXPECT_TRUE(stitch(d).empty());
 }
 
 TEST(StrokePaths, ClosedShapeAndFirstStitch) {
@@ -383,15 +377,11 @@ TEST(StrokeClipping, ClipRemovingEverythingGivesNoGroups) {
   }
 }
 
-TEST(StrokeClipping, LoneNodeOutsideTheClipStaysHidden) {
-  auto outside = design(std::string(CLIP_DEFS) + path("M 20,0", "clip-path='url(#left)'"));
-  EXPECT_TRUE(stitch(outside).empty());
-  auto inside = design(std::string(CLIP_DEFS) + path("M 2,0", "clip-path='url(#left)'"));
-  auto groups = stitch(inside);
-  ASSERT_EQ(groups.size(), 1u);
-  ASSERT_EQ(groups[0].stitches.size(), 2u);
-  EXPECT_NEAR(groups[0].stitches[0].x, 2 * MM, 1e-9);
-  EXPECT_NEAR(groups[0].stitches[1].x, 2 * MM + 1.0, 1e-9);
+TEST(StrokeClipping, LoneMovetoStaysHiddenInsideAndOutsideTheClip) {
+  for (const char* d : {"M 20,0", "M 2,0"}) {
+    SCOPED_TRACE(d);
+    EXPECT_TRUE(stitch(design(std::string(CLIP_DEFS) + path(d, "clip-path='url(#left)'"))).empty());
+  }
 }
 
 TEST(StrokeClipping, ManualStitchIsClipped) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <sstream>
 
 #include "commands.hpp"
 #include "elements/fill_stitch.hpp"
@@ -58,6 +59,13 @@ class EditingCommands : public ::testing::Test {
   }
   std::filesystem::path dir_;
 };
+
+std::string slurp_shared(const std::string& name) {
+  std::ifstream in(std::filesystem::path(VELUNDA_SHARED_DIR) / "fixtures" / "quality" / name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 host::Element by_id(const RunResult& result, const std::string& id) {
   return result.document->get_element_by_id(id);
@@ -245,10 +253,38 @@ TEST_F(EditingCommands, RemoveDuplicatedPointsWritesStraightSegmentsInTheNodesOw
   host::Element rect = by_id(result, "r");
   ASSERT_TRUE(rect);
   EXPECT_TRUE(rect.is(host::Tag::Path));
-  auto corners = host::Path::parse(*rect.get("d")).end_points();
-  // The closing corner lies on the start and goes.
-  ASSERT_EQ(corners.size(), 4u);
+  const host::Path outline = host::Path::parse(*rect.get("d"));
+  auto corners = outline.end_points();
+  // Four corners, and the rectangle stays closed (Z ends on the start).
+  ASSERT_EQ(corners.size(), 5u);
   expect_point(corners[2], 10, 35);
+  EXPECT_EQ(outline.commands().back().letter, 'Z');
+}
+
+// Small closed shapes keep their last side; a clone among the selection is
+// passed over (it has no points of its own).
+TEST_F(EditingCommands, RemoveDuplicatedPointsKeepsClosedShapesClosedAndSkipsClones) {
+  const std::string fixture = slurp_shared("rdp_closed.svg");
+  ASSERT_FALSE(fixture.empty());
+  auto result = run_command<RemoveDuplicatedPoints>(fixture, {"--id=sq", "--id=circ"});
+  ASSERT_TRUE(result.document) << result.err;
+  for (const char* id : {"sq", "circ"}) {
+    SCOPED_TRACE(id);
+    const host::Path outline = host::Path::parse(by_id(result, id).get("d", ""));
+    ASSERT_FALSE(outline.empty());
+    EXPECT_EQ(outline.commands().back().letter, 'Z');
+    EXPECT_EQ(outline.subpaths().size(), 1u);
+  }
+  EXPECT_EQ(host::Path::parse(by_id(result, "sq").get("d", "")).end_points().size(), 5u);
+
+  auto clone = run_command<RemoveDuplicatedPoints>(
+      design("<path id='p' style='fill:none;stroke:#000000' d='M 0,0 L 10,0 L 10,0 L 20,0'/>"
+             "<use id='c' xlink:href='#p' x='5'/>"),
+      {"--id=c", "--id=p"});
+  ASSERT_TRUE(clone.document) << clone.err;
+  EXPECT_EQ(clone.err, "");
+  EXPECT_TRUE(by_id(clone, "c").is(host::Tag::Use));
+  EXPECT_EQ(host::Path::parse(by_id(clone, "p").get("d", "")).end_points().size(), 3u);
 }
 
 TEST_F(EditingCommands, RemoveDuplicatedPointsDropsCollapsedSubpathsButNeverTheWholePath) {
@@ -416,6 +452,27 @@ TEST_F(EditingCommands, UnlinkCloneOfASymbolKeepsItsContentInAGroupOrLoose) {
   for (host::Element child : layer.children()) paths += child.is(host::Tag::Path) ? 1 : 0;
   EXPECT_EQ(paths, 2);
   EXPECT_TRUE(loose.document->xpath("//svg:use").empty());
+  // Loose content keeps the clone's placement.
+  EXPECT_NEAR(by_id(loose, "c").bounding_box().left(), 5, 1e-6);
+}
+
+// A symbol with its own viewBox, shown 20 x 20 around (50, 50) as the
+// editor writes such clones: the unlinked copy stays where it was drawn.
+TEST_F(EditingCommands, UnlinkCloneOfASymbolWithAViewBoxStaysInPlace) {
+  const std::string svg = design("<symbol id='s' viewBox='-10 -10 20 20'><rect id='sq' x='-10' y='-10' width='20' "
+                                 "height='20' " + FILL_STYLE + "/></symbol>"
+                                 "<use id='c' xlink:href='#s' x='-10' y='-10' width='20' height='20' "
+                                 "transform='translate(50,50)'/>");
+  for (const char* add_group : {"true", "false"}) {
+    SCOPED_TRACE(add_group);
+    auto result = run_command<UnlinkClone>(svg, {"--id=c", std::string("--add-group=") + add_group});
+    ASSERT_TRUE(result.document) << result.err;
+    const host::BoundingBox box = by_id(result, "c").bounding_box();
+    EXPECT_NEAR(box.left(), 40, 1e-6);
+    EXPECT_NEAR(box.top(), 40, 1e-6);
+    EXPECT_NEAR(box.right(), 60, 1e-6);
+    EXPECT_NEAR(box.bottom(), 60, 1e-6);
+  }
 }
 
 TEST_F(EditingCommands, UnlinkCloneResolvesNestedClonesOnlyWhenRecursive) {

@@ -98,17 +98,57 @@ TEST_F(ExportTest, LaserModeLeavesOutLockStitches) {
   EXPECT_GT(laser, 0u);
 }
 
-TEST_F(ExportTest, DesignWithoutElementsIsWrittenBackWithTheMessage) {
+// With nothing to stitch, the file commands write no bytes (a caller would
+// save the SVG under the machine file's name) and fail with the message.
+TEST_F(ExportTest, DesignWithoutElementsWritesNothingAndFails) {
   const auto empty = testing::fs::temp_directory_path() / "velunda-export-empty.svg";
-  std::ofstream(empty) << "<svg xmlns='http://www.w3.org/2000/svg'><g id='g'/></svg>";
-  Output output;
-  RunResult r = run_in_process(output, {"--format=dst", empty.string()});
+  std::ofstream(empty) << "<svg xmlns='http://www.w3.org/2000/svg'><g id='g'/>"
+                          "<text id='t' x='5' y='5'>words</text></svg>";
+  for (const std::string& command : {"output", "zip"}) {
+    RunResult r;
+    if (command == "output") {
+      Output output;
+      r = run_in_process(output, {"--format=dst", empty.string()});
+    } else {
+      Zip zip;
+      r = run_in_process(zip, {"--format-dst=true", empty.string()});
+    }
+    EXPECT_NE(r.status, 0) << command;
+    EXPECT_TRUE(r.out.empty()) << command;
+    EXPECT_NE(r.err.find("There are no objects in the entire document that Velunda knows how to work with."),
+              std::string::npos)
+        << command << ": " << r.err;
+    EXPECT_NE(r.err.find("These objects are not stitched: t\n"), std::string::npos) << command << ": " << r.err;
+  }
   testing::fs::remove(empty);
+}
+
+// Texts and images are left out of the file as before, and the user is told
+// once which ones and how to stitch them.
+TEST_F(ExportTest, LeftOutTextsAndImagesAreNamedOnce) {
+  const auto file = testing::fs::temp_directory_path() / "velunda-export-text.svg";
+  std::ofstream(file) << "<svg xmlns='http://www.w3.org/2000/svg' "
+                         "xmlns:inkscape='http://www.inkscape.org/namespaces/inkscape' "
+                         "width='100mm' height='100mm' viewBox='0 0 100 100'>"
+                         "<path id='line' d='M 10,10 H 60' style='fill:none;stroke:#000;stroke-width:0.3'/>"
+                         "<text id='title' x='5' y='5'>words</text>"
+                         "<flowRoot inkscape:label='Caption'><flowRegion><rect width='9' height='9'/></flowRegion>"
+                         "<flowPara>more</flowPara></flowRoot>"
+                         "<image id='photo' width='10' height='10'/></svg>";
+  Output output;
+  RunResult r = run_in_process(output, {"--format=dst", file.string()});
+  testing::fs::remove(file);
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("<svg"), std::string::npos);
-  EXPECT_NE(r.err.find("There are no objects in the entire document that Velunda knows how to work with."),
-            std::string::npos)
-      << r.err;
+  EXPECT_FALSE(r.out.empty());
+  const std::string named = "These objects are not stitched: title, Caption, photo\n";
+  ASSERT_NE(r.err.find(named), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(named), r.err.rfind(named)) << r.err;
+  EXPECT_NE(r.err.find("Path > Object to Path"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Path > Trace Bitmap"), std::string::npos) << r.err;
+  // The flowed text's frame is not sewn: only the 50 mm line is.
+  const embroidery::Pattern pattern = read_bytes(r.out, "dst");
+  EXPECT_LT(pattern.bounds().height(), 10);
+  EXPECT_NEAR(pattern.bounds().width(), 500, 15);
 }
 
 TEST_F(ExportTest, UnknownOrMissingFormatFailsWithNoOutput) {

@@ -178,3 +178,34 @@ TEST(StrokeToSatin, BadSelectionsExplainAndLeaveTheDocumentAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The circle form with a lone moveto first ("M centre m -r,0 a ... Z") and a
+// line after two movetos convert the drawn outline, not a point.
+TEST(StrokeToSatin, MovetosThatDrawNothingAreLeftOut) {
+  const struct {
+    const char* d;
+    double width;  // of the satin, user units
+  } cases[] = {{"M 90,90 m -60,0 a 60,60 0 1 0 120,0 a 60,60 0 1 0 -120,0 Z", 120 + 3 * PIXELS_PER_MM},
+               {"M 90,240 M 30,240 L 150,240", 120},
+               {"M 30,300 L 150,300 M 200,330", 120}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.d);
+    auto r = run(stroke("s", c.d), {"--id=s"});
+    ASSERT_TRUE(r.document) << r.messages;
+    auto nodes = satins(*r.document);
+    ASSERT_FALSE(nodes.empty());
+    double left = 1e9, right = -1e9;
+    for (host::Element node : nodes) {
+      const host::BoundingBox box = node.bounding_box();
+      left = std::min(left, box.left());
+      right = std::max(right, box.right());
+    }
+    // The rails of the circle lie half the stroke width (3 mm) to either
+    // side; those of a line end with it.
+    EXPECT_NEAR(right - left, c.width, 3.0);
+  }
+}
+
+}  // namespace

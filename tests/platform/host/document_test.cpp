@@ -320,6 +320,36 @@ TEST(Document, UniqueIdsAvoidDocumentAndBlocklist) {
   EXPECT_EQ(doc->get_element_by_id(assigned), bare);
 }
 
+// Ids are XML names without a colon whatever prefix a caller passes.
+TEST(Document, UniqueIdsAreXmlNames) {
+  const auto doc = Document::load_string("<svg xmlns='http://www.w3.org/2000/svg'><path id='path1'/></svg>");
+  const std::pair<const char*, const char*> cases[] = {
+      {"svg:path", "path2"}, {"Knockdown ", "Knockdown_1"}, {"3d", "id3d1"}, {"", "id1"}, {"a/b", "a_b1"}};
+  for (const auto& [prefix, id] : cases) EXPECT_EQ(doc->unique_id(prefix), id) << prefix;
+}
+
+// A copy of an element that is not in the tree keeps the document's own
+// namespace declarations: no made-up "default:" prefix for an SVG element of
+// a document that binds SVG as its default namespace, and no attribute that
+// loses its namespace.
+TEST(Document, CopiesOfDetachedElementsKeepTheirNamespaces) {
+  const auto doc = Document::load_string(
+      "<svg xmlns='http://www.w3.org/2000/svg' xmlns:velunda='http://velunda.org/namespace'><g id='g'/></svg>");
+  OwnedElement original = doc->create_element("svg:path");
+  original->set("velunda:satin_column", "true");
+  original->set("d", "M 0 0 L 1 1");
+  original->add_child("svg:title");
+  OwnedElement copy = original->copy();
+  Element placed = doc->get_element_by_id("g").append(std::move(copy));
+  EXPECT_EQ(placed.tag_name(), "svg:path");
+  EXPECT_EQ(placed.get("velunda:satin_column"), "true");
+  const std::string out = doc->to_string();
+  EXPECT_EQ(out.find("default"), std::string::npos) << out;
+  EXPECT_EQ(out.find(" satin_column"), std::string::npos) << out;
+  EXPECT_NE(out.find("<path velunda:satin_column=\"true\" d=\"M 0 0 L 1 1\"><title/></path>"), std::string::npos)
+      << out;
+}
+
 TEST(Document, SelectionKeepsUserOrder) {
   const auto doc = Document::load_string(kDrawing);
   Selection& selection = doc->selection();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "host/drawn_subpaths.hpp"
 #include "host/errors.hpp"
 
 namespace velunda::host {
@@ -163,6 +164,34 @@ TEST(Path, PointsAndSubpaths) {
   ASSERT_EQ(subpaths.size(), 2u);
   EXPECT_EQ(subpaths[1].to_string(), "M 10 0 L 11 0");
 }
+
+struct DrawnCase {
+  const char* d;
+  const char* drawn;  // drawn_subpaths(path).to_absolute().to_string()
+};
+
+class PathDrawn : public ::testing::TestWithParam<DrawnCase> {};
+
+TEST_P(PathDrawn, SubpathsWithoutExtentAreLeftOut) {
+  const DrawnCase& c = GetParam();
+  EXPECT_EQ(drawn_subpaths(Path::parse(c.d)).to_absolute().to_string(), c.drawn) << c.d;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MovetoForms, PathDrawn,
+    ::testing::Values(
+        // The circle form many editors write: the relative moveto still
+        // counts from the dropped absolute one.
+        DrawnCase{"M 30,30 m -20,0 a 20,20 0 1 0 40,0 a 20,20 0 1 0 -40,0 Z",
+                  "M 10 30 A 20 20 0 1 0 50 30 A 20 20 0 1 0 10 30 Z"},
+        DrawnCase{"M 30,80 M 10,80 L 50,80", "M 10 80 L 50 80"},
+        DrawnCase{"M 70,80 L 110,80 M 90,95", "M 70 80 L 110 80"},
+        DrawnCase{"M 1 1 M 2 2 M 0 0 H 5", "M 0 0 H 5"},
+        // A dot (or one manual stitch) has a drawing command and stays.
+        DrawnCase{"M 1 1 L 1 1 M 2 2 M 3 3 3 3", "M 1 1 L 1 1 M 3 3 L 3 3"},
+        DrawnCase{"M 1 1 Z m 1 1", "M 1 1 Z"},
+        DrawnCase{"M 0 0 L 4 0 Z l 0 4", "M 0 0 L 4 0 Z M 0 0 L 0 4"},
+        DrawnCase{"M 5 5", ""}));
 
 TEST(Path, Reverse) {
   EXPECT_EQ(Path::parse("M 0 0 L 1 0 C 2 0 3 1 3 2").reversed().to_string(), "M 3 2 C 3 1 2 0 1 0 L 0 0");
