@@ -21,27 +21,27 @@ std::string name_of(host::Element node) {
 }  // namespace
 
 Outline::Outline() {
-  arg_parser.add_boolean("keep-original", false)
+  arg_parser.add_boolean("keep-original", false).short_name('k')
       .label("Keep original")
       .description("Write the outline to a copy and leave the selected paths as they are.");
-  arg_parser.add_decimal("buffer", 0.001)
+  arg_parser.add_decimal("buffer", 0.001).short_name('b')
       .label("Buffer")
       .unit("mm")
       .range(0.001, 10)
       .precision(3)
       .description("How much each stitch line is thickened before the outline is taken.");
-  arg_parser.add_decimal("smoothness", 0.3)
+  arg_parser.add_decimal("smoothness", 0.3).short_name('s')
       .label("Smoothness")
       .unit("mm")
       .range(0, 10)
       .precision(2)
       .description("How far the smoothed outline may move away from the exact one.");
-  arg_parser.add_decimal("threshold", 10.0)
+  arg_parser.add_decimal("threshold", 10.0).short_name('t')
       .label("Remove rings smaller than")
       .range(0, 10000)
       .precision(2)
       .description("Rings enclosing a smaller area are dropped.");
-  arg_parser.add_decimal("inset", 0.001)
+  arg_parser.add_decimal("inset", 0.001).short_name('i')
       .label("Inset")
       .unit("mm")
       .range(0, 10)

@@ -1,6 +1,8 @@
 // The command-line option parser of effect commands: "--name=value" and
-// "--name value", typed options, repeated --id forming the selection, and
-// the document path as the last positional argument.
+// "--name value", one-letter short forms ("-d value", "-d=value",
+// "-dvalue") of the options that declare one, typed options, repeated --id
+// forming the selection, and the document path as the last positional
+// argument.
 #pragma once
 
 #include <map>
@@ -70,9 +72,16 @@ struct OptionDialog {
 // The handle add_string() and its kind return, for describing the option's
 // dialog field: parser.add_decimal("line_width", 0.3).label("Line width")
 // .unit("mm").range(0.01, 5).precision(2).
+class OptionParser;
+
 class OptionSpec {
  public:
-  explicit OptionSpec(OptionDialog& dialog) : dialog_(&dialog) {}
+  OptionSpec(OptionParser& parser, std::string name, OptionDialog& dialog)
+      : parser_(&parser), name_(std::move(name)), dialog_(&dialog) {}
+  // The one-letter form on the command line ('d' for "-d"). A letter
+  // that another option of the command already uses is a programming
+  // error (std::logic_error).
+  OptionSpec& short_name(char letter);
   OptionSpec& label(std::string text);
   OptionSpec& description(std::string text);
   OptionSpec& page(std::string page_label);
@@ -86,6 +95,8 @@ class OptionSpec {
   OptionSpec& hidden();
 
  private:
+  OptionParser* parser_;
+  std::string name_;
   OptionDialog* dialog_;
 };
 
@@ -119,6 +130,9 @@ class OptionParser {
   // choice list and a second positional argument.
   Options parse(const std::vector<std::string>& args) const;
 
+  // The long name of a declared short form, if any.
+  std::optional<std::string> long_name(char letter) const;
+
   // The declared options (ignored ones left out), sorted by name.
   std::vector<DeclaredOption> declared_options() const;
   // The same in the order of declaration: the order of the dialog.
@@ -131,11 +145,14 @@ class OptionParser {
     OptionDialog dialog;
     std::size_t order = 0;
   };
+  friend class OptionSpec;
+  void set_short_name(const std::string& name, char letter);
   OptionSpec declare(std::string name, Kind kind, Options::Value default_value);
   Options::Value convert(const std::string& name, const Declaration& declaration,
                          const std::string& text) const;
   std::map<std::string, Declaration, std::less<>> declarations_;
   std::set<std::string, std::less<>> ignored_;
+  std::map<char, std::string> short_names_;
   std::size_t next_order_ = 0;
 };
 
