@@ -36,7 +36,8 @@ BreakApart::BreakApart() {
   arg_parser.add_integer("method", 1).short_name('m')
       .label("Method")
       .description("Combine overlapping pieces into one shape, or keep each piece as it is.")
-      .range(0, 1);
+      .range(0, 1)
+      .choices({{"1", "Combine overlapping pieces"}, {"0", "Keep overlapping pieces"}});
 }
 
 void BreakApart::effect() {

@@ -47,7 +47,7 @@ std::vector<int> parse_sort_indices(const std::string& text) {
 }
 
 LetteringGenerateJson::LetteringGenerateJson() {
-  arg_parser.add_string("font-file", "").short_name('p')
+  arg_parser.add_string("font-file", "").short_name('p').file("svg")
       .label("SVG font file")
       .description("The font file to read; font.json is written beside it.")
       .page("Font");
@@ -65,8 +65,9 @@ LetteringGenerateJson::LetteringGenerateJson() {
   // Other numbers are written as the first direction.
   arg_parser.add_integer("default_variant", 0).short_name('v')
       .label("Default variant")
-      .description("Preferred direction variant: 0 →, 1 ←, 2 ↓, 3 ↑.")
+      .description("Preferred direction variant of the font's glyph files.")
       .range(0, 3)
+      .choices({{"0", "→ left to right"}, {"1", "← right to left"}, {"2", "↓ top to bottom"}, {"3", "↑ bottom to top"}})
       .page("Options");
   arg_parser.add_string("text_direction", "ltr").short_name('x')
       .label("Text direction")

@@ -84,7 +84,7 @@ std::string letter_file_glyph_name(const std::string& file_name) {
 }
 
 LettersToFont::LettersToFont() {
-  arg_parser.add_string("font-dir", "").short_name('d')
+  arg_parser.add_string("font-dir", "").short_name('d').folder()
       .label("Font directory")
       .description("Folder holding the letter files; each file's name ends with the letter it holds.");
   arg_parser.add_string("file-format", "").short_name('f')

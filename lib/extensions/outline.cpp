@@ -38,6 +38,7 @@ Outline::Outline() {
       .description("How far the smoothed outline may move away from the exact one.");
   arg_parser.add_decimal("threshold", 10.0).short_name('t')
       .label("Remove rings smaller than")
+      .unit("mm²")
       .range(0, 10000)
       .precision(2)
       .description("Rings enclosing a smaller area are dropped.");
@@ -55,7 +56,8 @@ void Outline::effect() {
     return;
   }
   PatternOutlineSettings settings;
-  settings.threshold = options.decimal("threshold") * PIXELS_PER_MM;
+  // An area: square millimetres to square user units.
+  settings.threshold = options.decimal("threshold") * PIXELS_PER_MM * PIXELS_PER_MM;
   // The outline is computed in the document's user units (the element's
   // composed transform), so millimetres convert with the document's scale.
   const double mm = document->to_user_units("1mm");

@@ -73,6 +73,21 @@ OptionSpec& OptionSpec::choices(std::vector<OptionChoice> choices) {
   dialog_->choices = std::move(choices);
   return *this;
 }
+OptionSpec& OptionSpec::file(std::string file_types) {
+  dialog_->path_mode = "file";
+  dialog_->file_types = std::move(file_types);
+  return *this;
+}
+OptionSpec& OptionSpec::files(std::string file_types) {
+  dialog_->path_mode = "files";
+  dialog_->file_types = std::move(file_types);
+  return *this;
+}
+OptionSpec& OptionSpec::folder() {
+  dialog_->path_mode = "folder";
+  dialog_->file_types.clear();
+  return *this;
+}
 OptionSpec& OptionSpec::radio() {
   dialog_->radio = true;
   return *this;

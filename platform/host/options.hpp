@@ -67,6 +67,11 @@ struct OptionDialog {
   bool radio = false;         // choices as radio buttons instead of a drop-down
   bool open_choices = false;  // other values than the choices are accepted too
   bool hidden = false;        // passed along by the dialog but not shown
+  // Text options naming a file or folder: the dialog's chooser field
+  // ("file", "files" or "folder"), and for files the accepted extensions
+  // ("gpl,txt"; empty: any).
+  std::string path_mode;
+  std::string file_types;
 };
 
 // The handle add_string() and its kind return, for describing the option's
@@ -88,8 +93,15 @@ class OptionSpec {
   OptionSpec& unit(std::string unit);
   OptionSpec& range(double min, double max);
   OptionSpec& precision(int decimal_places);
-  // Text options only. The default value should be one of them.
+  // Text and integer options. The default value should be one of them.
+  // Integer options accept other whole numbers too.
   OptionSpec& choices(std::vector<OptionChoice> choices);
+  // Text options: a file chooser (`file_types` as "gpl,txt") or a folder
+  // chooser in the dialog.
+  OptionSpec& file(std::string file_types = {});
+  // Several files, passed joined by "|".
+  OptionSpec& files(std::string file_types = {});
+  OptionSpec& folder();
   OptionSpec& radio();
   OptionSpec& open_choices();
   OptionSpec& hidden();

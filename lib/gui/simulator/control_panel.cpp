@@ -74,8 +74,9 @@ ControlPanel::ControlPanel(wxWindow* parent, DrawingPanel& drawing, std::optiona
   speed_text_->SetFont(wxFontInfo(10).Bold());
   speed_text_->SetMinSize(wxSize(speed_text_->GetTextExtent(text(speed_text(100000, 1))).x + 10, -1));
   speed->Add(speed_text_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
-  second_row->Add(speed, 1, wxEXPAND | wxALL, 5);
-  second_row->AddStretchSpacer(1);
+  // Only the controls box grows: a row of equally stretching boxes would
+  // need several times its widest box as its minimum width.
+  second_row->Add(speed, 0, wxEXPAND | wxALL, 5);
   main->Add(second_row, 0, wxEXPAND);
   SetSizerAndFit(main);
 

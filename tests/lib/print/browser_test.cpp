@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "exceptions.hpp"
 #include "extensions/print.hpp"
 #include "extensions/utils/inkscape.hpp"
 #include "host/document.hpp"
@@ -276,6 +277,52 @@ TEST_F(PrintBrowserTest, ASettingTypedIntoThePageIsWrittenBackWithTheDocument) {
   // Showing the client overview stored that choice and drew the design there.
   EXPECT_TRUE(client_overview_drawn);
   EXPECT_EQ(metadata.get<bool>("client-overview", false), true);
+}
+
+}  // namespace
+}  // namespace velunda
+
+namespace velunda {
+namespace {
+
+// Launchers of our own making stand for the desktop's: one that opens
+// nothing and fails, one that stays in front like some browsers do, one that
+// does not exist.
+TEST(OpenInBrowser, ALauncherThatFailsOrIsMissingIsReportedWithTheAddress) {
+  const fs::path dir = fs::temp_directory_path() / ("velunda_launchers_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto script = [&](const std::string& name, const std::string& body) {
+    const fs::path file = dir / name;
+    std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(file, fs::perms::owner_all);
+    return file.string();
+  };
+  const std::string url = "http://127.0.0.1:1/report/";
+  struct Case {
+    std::string launcher;
+    bool fails;
+    const char* reason;
+  } cases[] = {
+      {script("fails", "exit 3"), true, "it ended with status 3"},
+      {script("opens", "exit 0"), false, ""},
+      {script("stays", "sleep 5"), false, ""},
+      {(dir / "missing").string(), true, "No such file"},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      open_in_browser(url, c.launcher, 400ms);
+      EXPECT_FALSE(c.fails) << c.launcher;
+    } catch (const VelundaException& error) {
+      EXPECT_TRUE(c.fails) << c.launcher;
+      const std::string text = error.what();
+      EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+      EXPECT_NE(text.find("Open this address in your browser: " + url), std::string::npos) << text;
+    }
+    // A launcher that stays is not waited for beyond the grace time.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << c.launcher;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
