@@ -57,8 +57,7 @@ SplitSimulatorWindow::SplitSimulatorWindow(wxWindow* parent, const std::string& 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(splitter_, 1, wxEXPAND);
   SetSizer(sizer);
-  SetMinSize(wxSize(settings_panel_->GetBestSize().x + simulator_->GetBestSize().x,
-                    std::max(settings_panel_->GetBestSize().y, simulator_->GetBestSize().y)));
+  set_min_size();
   Bind(wxEVT_CLOSE_WINDOW, &SplitSimulatorWindow::on_close, this);
   splitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& event) {
     event.Skip();
@@ -74,6 +73,17 @@ SplitSimulatorWindow::SplitSimulatorWindow(wxWindow* parent, const std::string& 
 }
 
 SplitSimulatorWindow::~SplitSimulatorWindow() = default;
+
+void SplitSimulatorWindow::set_min_size() {
+  // Both sides at their smallest, never more than the screen the window
+  // opens on: a window manager would otherwise place its buttons off-screen.
+  const wxSize settings = settings_panel_->GetEffectiveMinSize();
+  const wxSize simulator = simulator_->GetEffectiveMinSize();
+  wxSize size = ClientToWindowSize(
+      wxSize(settings.x + splitter_->GetSashSize() + simulator.x, std::max(settings.y, simulator.y)));
+  size.DecTo(client_area_under_pointer().GetSize());
+  SetMinSize(size);
+}
 
 void SplitSimulatorWindow::set_sash_position() {
   if (!splitter_->IsSplit()) return;
@@ -147,6 +157,7 @@ void SplitSimulatorWindow::attach_simulator() {
   GetStatusBar()->SetStatusText(simulator_window_->GetStatusBar()->GetStatusText(1), 1);
   simulator_window_->Destroy();
   simulator_window_ = nullptr;
+  set_min_size();
   Maximize();
   simulator_->SetFocus();
   Raise();

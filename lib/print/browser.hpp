@@ -1,11 +1,10 @@
 // Opening a page in the user's default web browser.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace velunda {
-
-#include <chrono>
 
 // Starts `launcher` (by default the desktop's "xdg-open") with the URL as
 // its only argument, without a shell: the URL is never read as a command.

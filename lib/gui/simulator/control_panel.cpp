@@ -3,6 +3,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/valnum.h>
+#include <wx/wrapsizer.h>
 
 #include <cmath>
 
@@ -37,7 +38,10 @@ ControlPanel::ControlPanel(wxWindow* parent, DrawingPanel& drawing, std::optiona
   first_row->Add(total_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
   main->Add(first_row, 0, wxEXPAND);
 
-  auto* second_row = new wxBoxSizer(wxHORIZONTAL);
+  // The boxes stand side by side, or the speed below the controls where the
+  // simulator is narrow; the last box of a line takes what room is left.
+  // (Boxes that all stretch would ask for several times the widest box.)
+  auto* second_row = new wxWrapSizer(wxHORIZONTAL);
   auto* controls = new wxStaticBoxSizer(wxHORIZONTAL, this, text(_("Controls")));
   wxWindow* box = controls->GetStaticBox();
   controls->AddStretchSpacer();
@@ -61,7 +65,7 @@ ControlPanel::ControlPanel(wxWindow* parent, DrawingPanel& drawing, std::optiona
   controls->Add(play_button_, 0, wxALL, 2);
   add_button(box, controls, "restart", N_("Restart (R)"), [this] { restart(); });
   controls->AddStretchSpacer();
-  second_row->Add(controls, 1, wxEXPAND | wxALL, 5);
+  second_row->Add(controls, 0, wxEXPAND | wxALL, 5);
 
   auto* speed = new wxStaticBoxSizer(wxVERTICAL, this, text(_("Speed")));
   wxWindow* speed_box = speed->GetStaticBox();
@@ -74,8 +78,6 @@ ControlPanel::ControlPanel(wxWindow* parent, DrawingPanel& drawing, std::optiona
   speed_text_->SetFont(wxFontInfo(10).Bold());
   speed_text_->SetMinSize(wxSize(speed_text_->GetTextExtent(text(speed_text(100000, 1))).x + 10, -1));
   speed->Add(speed_text_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
-  // Only the controls box grows: a row of equally stretching boxes would
-  // need several times its widest box as its minimum width.
   second_row->Add(speed, 0, wxEXPAND | wxALL, 5);
   main->Add(second_row, 0, wxEXPAND);
   SetSizerAndFit(main);

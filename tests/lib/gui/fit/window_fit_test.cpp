@@ -111,8 +111,16 @@ class WindowFitTest : public testing::WindowTest {
 
     const std::optional<wxSize> minimum = hinted_minimum_size(window);
     ASSERT_TRUE(minimum.has_value()) << expected.title << ": no WM_NORMAL_HINTS minimum size";
-    EXPECT_LE(minimum->x, screen.width) << expected.title;
-    EXPECT_LE(minimum->y, screen.height) << expected.title;
+    // What the two sides ask for, to tell which side is too big.
+    std::string parts;
+    if (auto* split = dynamic_cast<SplitSimulatorWindow*>(window)) {
+      const wxSize settings = split->settings_panel()->GetEffectiveMinSize();
+      const wxSize simulator = split->simulator().GetEffectiveMinSize();
+      parts = " (settings " + std::to_string(settings.x) + "x" + std::to_string(settings.y) + ", simulator " +
+              std::to_string(simulator.x) + "x" + std::to_string(simulator.y) + ")";
+    }
+    EXPECT_LE(minimum->x, screen.width) << expected.title << parts;
+    EXPECT_LE(minimum->y, screen.height) << expected.title << parts;
 
     const wxRect frame = window->GetScreenRect();
     EXPECT_TRUE(screen.Contains(frame)) << expected.title << ": " << frame.x << "," << frame.y << " " << frame.width
