@@ -434,6 +434,7 @@ TEST_F(PrintBrowserTest, EverythingTypedOnALargeDesignWithRealisticDrawingsIsWri
   }
   // The realistic rendering and the views that were off.
   ASSERT_GE(page["boxes"].size(), 4u);
+  EXPECT_NE(page["boxes"].dump().find("\"realistic\""), std::string::npos) << page["boxes"].dump();
   for (const auto& name : page["boxes"]) {
     EXPECT_TRUE(metadata.get<bool>(name.get<std::string>(), false)) << name;
   }

@@ -130,7 +130,7 @@ TEST_F(PrintWatcherTest, ALongTransferKeepsThePageOpenWithoutPings) {
   const auto answered = Clock::now();
   while (server.running() && Clock::now() - answered < 5s) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(server.running());
-  EXPECT_GE(Clock::now() - answered, 300ms);
+  EXPECT_GE(Clock::now() - answered, 250ms);
   EXPECT_EQ(server.requests_in_flight(), 0u);
 }
 

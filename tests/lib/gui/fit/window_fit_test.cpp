@@ -28,6 +28,7 @@
 namespace velunda::gui {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::save_screenshot;
 
 const std::string WINDOW_FIXTURES = std::string(VELUNDA_TEST_DIR) + "/../windows/fixtures/";
@@ -96,12 +97,12 @@ class WindowFitTest : public testing::WindowTest {
     bool has_simulator = true;
   };
 
-  // Checks the open window; returns false when it was not found.
+  // Checks the open window of that title.
   static void check_window(const Expected& expected, const std::string& screenshot) {
     wxTopLevelWindow* window = nullptr;
     for (wxWindow* w : wxTopLevelWindows) {
       auto* top = dynamic_cast<wxTopLevelWindow*>(w);
-      if (top != nullptr && top->IsShown() && !top->IsBeingDeleted() && top->GetTitle() == expected.title)
+      if (top != nullptr && top->IsShown() && !top->IsBeingDeleted() && top->GetTitle().utf8_string() == expected.title)
         window = top;
     }
     ASSERT_NE(window, nullptr) << expected.title;
@@ -162,7 +163,7 @@ class WindowFitTest : public testing::WindowTest {
       checked = true;
       for (wxWindow* w : wxTopLevelWindows) {
         auto* top = dynamic_cast<wxTopLevelWindow*>(w);
-        if (top != nullptr && top->GetTitle() == expected.title && !top->IsBeingDeleted()) {
+        if (top != nullptr && top->GetTitle().utf8_string() == expected.title && !top->IsBeingDeleted()) {
           if (more) more(*top);
           top->Close();
         }
