@@ -76,7 +76,7 @@ MulticolorSatinPanel::MulticolorSatinPanel(wxWindow* parent, SimulatorPanel* sim
 
   // Label, field and the field's unit.
   auto* grid = new wxFlexGridSizer(3, 5, 10);
-  grid->AddGrowableCol(1);
+  grid->AddGrowableCol(2);
   auto add_setting = [&](const std::string& label, wxWindow* field, const std::string& tooltip,
                          const std::string& unit = {}) {
     auto* caption = new wxStaticText(page, wxID_ANY, text(label));

@@ -3,7 +3,6 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/valnum.h>
-#include <wx/wrapsizer.h>
 
 #include <cmath>
 
@@ -38,10 +37,9 @@ ControlPanel::ControlPanel(wxWindow* parent, DrawingPanel& drawing, std::optiona
   first_row->Add(total_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
   main->Add(first_row, 0, wxEXPAND);
 
-  // The boxes stand side by side, or the speed below the controls where the
-  // simulator is narrow; the last box of a line takes what room is left.
-  // (Boxes that all stretch would ask for several times the widest box.)
-  auto* second_row = new wxWrapSizer(wxHORIZONTAL);
+  // Only the controls box grows: boxes that all stretch would ask for
+  // several times the widest box as the row's minimum width.
+  auto* second_row = new wxBoxSizer(wxHORIZONTAL);
   auto* controls = new wxStaticBoxSizer(wxHORIZONTAL, this, text(_("Controls")));
   wxWindow* box = controls->GetStaticBox();
   controls->AddStretchSpacer();
@@ -53,7 +51,8 @@ ControlPanel::ControlPanel(wxWindow* parent, DrawingPanel& drawing, std::optiona
              [this] { one_command_forward(); });
   add_button(box, controls, "direction", N_("Switch animation direction (arrow left, arrow right)"),
              [this] { toggle_direction(); });
-  play_button_ = new wxBitmapToggleButton(box, wxID_ANY, load_button_icon("play", this));
+  play_button_ = new wxBitmapToggleButton(box, wxID_ANY, load_button_icon("play", this), wxDefaultPosition,
+                                          wxDefaultSize, wxBU_EXACTFIT);
   play_button_->SetToolTip(text(_("Play (P)")));
   play_button_->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent& event) {
     if (event.IsChecked()) {
@@ -65,7 +64,7 @@ ControlPanel::ControlPanel(wxWindow* parent, DrawingPanel& drawing, std::optiona
   controls->Add(play_button_, 0, wxALL, 2);
   add_button(box, controls, "restart", N_("Restart (R)"), [this] { restart(); });
   controls->AddStretchSpacer();
-  second_row->Add(controls, 0, wxEXPAND | wxALL, 5);
+  second_row->Add(controls, 1, wxEXPAND | wxALL, 5);
 
   auto* speed = new wxStaticBoxSizer(wxVERTICAL, this, text(_("Speed")));
   wxWindow* speed_box = speed->GetStaticBox();
@@ -106,7 +105,10 @@ ControlPanel::ControlPanel(wxWindow* parent, DrawingPanel& drawing, std::optiona
 
 wxBitmapButton* ControlPanel::add_button(wxWindow* parent, wxSizer* sizer, const char* icon, const char* tooltip,
                                          std::function<void()> action) {
-  auto* button = new wxBitmapButton(parent, wxID_ANY, load_button_icon(icon, this));
+  // Fitted to the picture: the toolkit's padding would make the row of
+  // buttons, and with it the simulator, much wider.
+  auto* button = new wxBitmapButton(parent, wxID_ANY, load_button_icon(icon, this), wxDefaultPosition, wxDefaultSize,
+                                    wxBU_EXACTFIT);
   button->SetToolTip(text(_(tooltip)));
   button->Bind(wxEVT_BUTTON, [action = std::move(action)](wxCommandEvent&) { action(); });
   sizer->Add(button, 0, wxALL, 2);

@@ -123,8 +123,10 @@ class WindowFitTest : public testing::WindowTest {
     EXPECT_LE(minimum->x, screen.width) << expected.title << parts;
     EXPECT_LE(minimum->y, screen.height) << expected.title << parts;
 
+    // A pixel or two of the frame's border may lie past the screen's edge.
+    const wxRect screen_edges = wxRect(screen).Inflate(2);
     const wxRect frame = window->GetScreenRect();
-    EXPECT_TRUE(screen.Contains(frame)) << expected.title << ": " << frame.x << "," << frame.y << " " << frame.width
+    EXPECT_TRUE(screen_edges.Contains(frame)) << expected.title << ": " << frame.x << "," << frame.y << " " << frame.width
                                         << "x" << frame.height;
     auto inside = [&](wxWindow* widget, const std::string& what) {
       ASSERT_NE(widget, nullptr) << what;
@@ -132,7 +134,7 @@ class WindowFitTest : public testing::WindowTest {
       process_events(100);
       EXPECT_TRUE(widget->IsShownOnScreen()) << expected.title << ": " << what;
       const wxRect rect = widget->GetScreenRect();
-      EXPECT_TRUE(frame.Contains(rect) && screen.Contains(rect))
+      EXPECT_TRUE(wxRect(frame).Inflate(2).Contains(rect) && screen.Contains(rect))
           << expected.title << ": " << what << " at " << rect.x << "," << rect.y << " " << rect.width << "x"
           << rect.height;
     };
@@ -140,7 +142,17 @@ class WindowFitTest : public testing::WindowTest {
       std::vector<wxButton*> buttons;
       collect_buttons(window, wxString::FromUTF8(label), buttons);
       ASSERT_FALSE(buttons.empty()) << expected.title << ": no button " << label;
-      for (wxButton* button : buttons) inside(button, label);
+      // Buttons of rows the form hides (the weft's "Add" while warp and
+      // weft are equal) need not show; one at least must.
+      for (wxButton* button : buttons) show_page_of(button);
+      process_events(100);
+      std::size_t shown = 0;
+      for (wxButton* button : buttons) {
+        if (!button->IsShownOnScreen()) continue;
+        ++shown;
+        inside(button, label);
+      }
+      EXPECT_GT(shown, 0u) << expected.title << ": no " << label << " button shows";
     }
     if (expected.has_simulator) {
       SimulatorPanel* simulator = nullptr;
