@@ -98,7 +98,8 @@ LetteringPanel::LetteringPanel(wxWindow* parent, SimulatorPanel* simulator, Setu
   });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
-    wrap_description();
+    // After the notebook has given the options page its new width.
+    CallAfter([this] { wrap_description(); });
   });
 
   const std::optional<std::string> missing_font = model_.load_settings(setup_.group);
