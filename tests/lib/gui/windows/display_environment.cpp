@@ -25,10 +25,12 @@ namespace {
 #define VELUNDA_TEST_SCREEN "1600x1000x24"
 #endif
 
+#ifdef VELUNDA_TEST_WINDOW_MANAGER
 // Whether a window manager has announced itself on the display.
 bool window_manager_running() {
   return std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
 }
+#endif
 
 class XvfbEnvironment : public ::testing::Environment {
  public:
