@@ -17,7 +17,7 @@ PACKAGES=(
   libjemalloc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gettext
-  inkscape xvfb xauth xdotool
+  inkscape xvfb xauth xdotool openbox
   aglfn hershey-fonts-data
   libfreetype-dev fonts-dejavu-core
   libharfbuzz-dev libfontconfig-dev fonts-wqy-microhei

@@ -42,11 +42,13 @@ std::string color_property(const EmbroideryElement& element) {
 ApplyThreadlist::ApplyThreadlist() {
   arg_parser.add_string("filepath", "")
       .label("Choose file")
+      .file()
       .description("A thread list written by Velunda, another thread list, or a machine colour file (col, inf, edr).");
   arg_parser.add_integer("method", 1)
       .label("Import as")
       .range(1, 2)
-      .description("1: a thread list written by Velunda; 2: another thread list, read by catalogue numbers.");
+      .choices({{"1", "A thread list written by Velunda"}, {"2", "Another thread list (by catalogue numbers)"}})
+      .description("Another thread list is read by the catalogue numbers of the palette below.");
   arg_parser.add_string("palette", "")
       .label("Color palette")
       .description("The palette whose catalogue numbers another thread list names.");

@@ -33,10 +33,11 @@ std::string evenodd_style(host::Element node) {
 BreakApart::BreakApart() {
   // 1 combines overlapping pieces (the overlap is left out); any other
   // value keeps them as they are.
-  arg_parser.add_integer("method", 1)
+  arg_parser.add_integer("method", 1).short_name('m')
       .label("Method")
       .description("Combine overlapping pieces into one shape, or keep each piece as it is.")
-      .range(0, 1);
+      .range(0, 1)
+      .choices({{"1", "Combine overlapping pieces"}, {"0", "Keep overlapping pieces"}});
 }
 
 void BreakApart::effect() {

@@ -53,11 +53,11 @@ CutworkSegmentation::CutworkSegmentation() {
         .description("Color of this needle's pieces, for example #990000.")
         .page(page);
   }
-  arg_parser.add_boolean("sort_by_color", true)
+  arg_parser.add_boolean("sort_by_color", true).short_name('s')
       .label("Sort elements by color")
       .description("Group the pieces by needle.")
       .page("Options");
-  arg_parser.add_boolean("keep_original", false)
+  arg_parser.add_boolean("keep_original", false).short_name('k')
       .label("Keep original")
       .description("Leave the selected strokes in the document.")
       .page("Options");

@@ -72,7 +72,8 @@ DensityMap::DensityMap() {
   arg_parser.add_integer("layer-visibility", 0)
       .label("Other layers")
       .description("How the other layers are shown beside the density map.")
-      .range(0, 2);
+      .range(0, 2)
+      .choices({{"0", "Leave them as they are"}, {"1", "Hide them"}, {"2", "Lower their opacity"}});
   arg_parser.add_integer("num-neighbors-red", 6)
       .label("Red: at least this many stitches")
       .description("A penetration is red when at least this many penetrations (itself included) lie within the "

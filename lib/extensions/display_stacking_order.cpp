@@ -37,6 +37,7 @@ std::optional<host::Vector2d> start_point(host::Element node) {
 DisplayStackingOrder::DisplayStackingOrder() {
   arg_parser.add_integer("font_size", 4)
       .label("Font size")
+      .unit("px")
       .description("The size of the numbers, in the document's user units.")
       .range(1, 1000);
 }

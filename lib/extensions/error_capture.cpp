@@ -44,6 +44,19 @@ void ErrorStreamCapture::restore() {
   }
 }
 
+void ErrorStreamCapture::write_through(const std::string& text) {
+  if (!active()) {
+    std::cerr << text << std::flush;
+    return;
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(saved_fd_, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
 ErrorStreamCapture& error_stream_capture() {
   static ErrorStreamCapture capture;
   return capture;
@@ -51,5 +64,6 @@ ErrorStreamCapture& error_stream_capture() {
 
 void save_stderr() { error_stream_capture().save(); }
 void restore_stderr() { error_stream_capture().restore(); }
+void write_stderr_now(const std::string& text) { error_stream_capture().write_through(text); }
 
 }  // namespace velunda

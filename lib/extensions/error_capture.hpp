@@ -24,6 +24,10 @@ class ErrorStreamCapture {
   // collected. Safe to call more than once.
   void restore();
   bool active() const { return saved_fd_ >= 0; }
+  // Writes `text` to the real error stream at once, past the capture: for
+  // the few messages a user must read while the command still runs (an
+  // address to open). Without a capture it goes to std::cerr.
+  void write_through(const std::string& text);
   // The text collected so far.
   std::string text() const { return buffer_.str(); }
 
@@ -38,5 +42,7 @@ class ErrorStreamCapture {
 ErrorStreamCapture& error_stream_capture();
 void save_stderr();
 void restore_stderr();
+// error_stream_capture().write_through(text).
+void write_stderr_now(const std::string& text);
 
 }  // namespace velunda

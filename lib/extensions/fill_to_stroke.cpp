@@ -20,22 +20,22 @@ namespace velunda {
 
 FillToStroke::FillToStroke() {
   arg_parser.ignore("info");
-  arg_parser.add_decimal("threshold_mm", 10.0)
+  arg_parser.add_decimal("threshold_mm", 10.0).short_name('t')
       .label("Remove lines shorter than")
       .unit("mm")
       .range(0, 100)
       .precision(2)
       .description("Side branches and split ends up to this length are removed as noise.");
-  arg_parser.add_boolean("keep_original", false)
+  arg_parser.add_boolean("keep_original", false).short_name('o')
       .label("Keep original")
       .description("Leave the fill shapes in the document next to the new lines.");
-  arg_parser.add_decimal("line_width_mm", 1.0)
+  arg_parser.add_decimal("line_width_mm", 1.0).short_name('w')
       .label("Line width")
       .unit("mm")
       .range(0.01, 20)
       .precision(2)
       .description("Stroke width of the new paths.");
-  arg_parser.add_boolean("close_gaps", false)
+  arg_parser.add_boolean("close_gaps", false).short_name('g')
       .label("Close gaps")
       .description("Join the lines again across the cuts made by selected stroke paths.");
 }

@@ -34,7 +34,7 @@ std::string signed_text(double value) {
 
 GradientBlocks::GradientBlocks() {
   arg_parser.ignore("info");
-  arg_parser.add_decimal("end-row-spacing", 0.0)
+  arg_parser.add_decimal("end-row-spacing", 0.0).short_name('e')
       .label("End row spacing")
       .unit("mm")
       .range(0, 100)

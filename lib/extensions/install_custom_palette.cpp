@@ -32,6 +32,7 @@ std::string installed_palette_name(const fs::path& file) {
 InstallCustomPalette::InstallCustomPalette() {
   arg_parser.add_string("filepath", "")
       .label("Choose file")
+      .file("gpl")
       .description("A GIMP palette file (.gpl) to add to the thread palettes.");
 }
 

@@ -73,42 +73,42 @@ geos::BufferParams style_params(int style, double mitre_limit) {
 KnockdownFill::KnockdownFill() {
   // The style numbers are GEOS's; the command itself rejects others.
   const std::vector<host::OptionChoice> join_styles = {{"1", "Round"}, {"2", "Mitre"}, {"3", "Bevel"}};
-  arg_parser.add_boolean("keep-holes", true)
+  arg_parser.add_boolean("keep-holes", true).short_name('k')
       .label("Keep holes")
       .description("Leave the holes of the selected shapes out of the knockdown fill.")
       .page("Options");
-  arg_parser.add_decimal("offset", 0.0)
+  arg_parser.add_decimal("offset", 0.0).short_name('o')
       .label("Offset")
       .unit("mm")
       .range(-50, 50)
       .precision(2)
       .description("Grows the knockdown area beyond the embroidery (negative values shrink it).")
       .page("Options");
-  arg_parser.add_string("join-style", "1")
+  arg_parser.add_string("join-style", "1").short_name('j')
       .label("Join style")
       .choices(join_styles)
       .open_choices()
       .page("Options");
-  arg_parser.add_decimal("mitre-limit", 5.0)
+  arg_parser.add_decimal("mitre-limit", 5.0).short_name('m')
       .label("Mitre limit")
       .range(0.1, 100)
       .precision(1)
       .description("How far mitred corners may reach, as a multiple of the offset.")
       .page("Options");
-  arg_parser.add_string("shape", "")
+  arg_parser.add_string("shape", "").short_name('s')
       .label("Shape")
       .description("Cut the knockdown area out of a surrounding shape for an embossed look.")
       .choices({{"", "None"}, {"rect", "Rectangle"}, {"circle", "Circle"}})
       .open_choices()
       .page("Embossed");
-  arg_parser.add_decimal("shape-offset", 0.0)
+  arg_parser.add_decimal("shape-offset", 0.0).short_name('f')
       .label("Shape offset")
       .unit("mm")
       .range(-50, 50)
       .precision(2)
       .description("Distance between the knockdown area and the surrounding shape.")
       .page("Embossed");
-  arg_parser.add_string("shape-join-style", "1")
+  arg_parser.add_string("shape-join-style", "1").short_name('p')
       .label("Shape join style")
       .choices(join_styles)
       .open_choices()

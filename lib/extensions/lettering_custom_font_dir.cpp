@@ -9,7 +9,7 @@
 namespace velunda {
 
 LetteringCustomFontDir::LetteringCustomFontDir() {
-  arg_parser.add_string("path", "")
+  arg_parser.add_string("path", "").short_name('d').folder()
       .label("Custom font directory")
       .description("Folder holding your own lettering fonts, one subfolder per font.");
 }

@@ -30,22 +30,22 @@ void set_display(host::Element layer, const char* value) {
 }  // namespace
 
 LetteringForceLockStitches::LetteringForceLockStitches() {
-  arg_parser.add_boolean("distance", false)
+  arg_parser.add_boolean("distance", false).short_name('d')
       .label("Add force lock stitches by distance")
       .description("Mark elements whose next element of the same color starts within the distances below.");
-  arg_parser.add_decimal("min_distance", 1)
+  arg_parser.add_decimal("min_distance", 1).short_name('i')
       .label("Minimum distance")
       .unit("mm")
       .range(0, 100)
       .precision(1);
-  arg_parser.add_decimal("max_distance", 3)
+  arg_parser.add_decimal("max_distance", 3).short_name('a')
       .label("Maximum distance")
       .unit("mm")
       .range(0, 100)
       .precision(1);
-  arg_parser.add_boolean("last_element", false)
+  arg_parser.add_boolean("last_element", false).short_name('l')
       .label("Add force lock stitches to the last element of each glyph");
-  arg_parser.add_boolean("satin_only", false)
+  arg_parser.add_boolean("satin_only", false).short_name('s')
       .label("Satin columns only")
       .description("Mark satin columns only.");
 }

@@ -60,61 +60,62 @@ std::vector<int> parse_sort_indices(const std::string& text) {
 }
 
 LetteringGenerateJson::LetteringGenerateJson() {
-  arg_parser.add_string("font-file", "")
+  arg_parser.add_string("font-file", "").short_name('p').file("svg")
       .label("SVG font file")
       .description("The font file to read; font.json is written beside it.")
       .page("Font");
-  arg_parser.add_string("font-name", "Font").label("Name").page("Font");
-  arg_parser.add_string("font-description", "Description").label("Description").page("Font");
-  arg_parser.add_decimal("size", 15)
+  arg_parser.add_string("font-name", "Font").short_name('n').label("Name").page("Font");
+  arg_parser.add_string("font-description", "Description").short_name('d').label("Description").page("Font");
+  arg_parser.add_decimal("size", 15).short_name('z')
       .label("Size")
       .unit("mm")
       .range(0, 1000)
       .precision(1)
       .description("Height of the text at 100% scale.")
       .page("Font");
-  arg_parser.add_decimal("min-scale", 1.0).label("Minimum scale").range(0.1, 10).precision(1).page("Font");
-  arg_parser.add_decimal("max-scale", 1.0).label("Maximum scale").range(0.1, 10).precision(1).page("Font");
+  arg_parser.add_decimal("min-scale", 1.0).short_name('i').label("Minimum scale").range(0.1, 10).precision(1).page("Font");
+  arg_parser.add_decimal("max-scale", 1.0).short_name('a').label("Maximum scale").range(0.1, 10).precision(1).page("Font");
   // Other numbers are written as the first direction.
-  arg_parser.add_integer("default_variant", 0)
+  arg_parser.add_integer("default_variant", 0).short_name('v')
       .label("Default variant")
-      .description("Preferred direction variant: 0 →, 1 ←, 2 ↓, 3 ↑.")
+      .description("Preferred direction variant of the font's glyph files.")
       .range(0, 3)
+      .choices({{"0", "→ left to right"}, {"1", "← right to left"}, {"2", "↓ top to bottom"}, {"3", "↑ bottom to top"}})
       .page("Options");
-  arg_parser.add_string("text_direction", "ltr")
+  arg_parser.add_string("text_direction", "ltr").short_name('x')
       .label("Text direction")
       .choices({{"ltr", "Left to right"}, {"rtl", "Right to left"}})
       .open_choices()
       .page("Options");
-  arg_parser.add_string("letter-case", "")
+  arg_parser.add_string("letter-case", "").short_name('u')
       .label("Force letter case")
       .choices({{"", "No"}, {"upper", "Upper"}, {"lower", "Lower"}})
       .open_choices()
       .page("Options");
-  arg_parser.add_string("default-glyph", "")
+  arg_parser.add_string("default-glyph", "").short_name('g')
       .label("Default glyph")
       .description("Glyph used for characters the font lacks; a single space leaves a gap.")
       .page("Options");
-  arg_parser.add_boolean("auto-satin", true)
+  arg_parser.add_boolean("auto-satin", true).short_name('s')
       .label("Automatically route satin")
       .description("Route the satin columns of rendered text automatically.")
       .page("Options");
-  arg_parser.add_boolean("reversible", true)
+  arg_parser.add_boolean("reversible", true).short_name('r')
       .label("Reversible")
       .description("The font can be stitched back and forth.")
       .page("Options");
-  arg_parser.add_boolean("sortable", false)
+  arg_parser.add_boolean("sortable", false).short_name('t')
       .label("Sortable")
       .description("The font's colors can be sorted.")
       .page("Options");
-  arg_parser.add_string("combine-at-sort-indices", "")
+  arg_parser.add_string("combine-at-sort-indices", "").short_name('o')
       .label("Combine at sort indices")
       .description("Color sort indices, separated by commas, whose elements are combined.")
       .page("Options");
   arg_parser.add_boolean("use-custom-leading", false)
       .label("Force custom value for leading")
       .page("Spacing");
-  arg_parser.add_integer("leading", 100)
+  arg_parser.add_integer("leading", 100).short_name('l')
       .label("Leading")
       .unit("px")
       .range(0, 10000)
@@ -123,7 +124,7 @@ LetteringGenerateJson::LetteringGenerateJson() {
   arg_parser.add_boolean("use-custom-spacing", false)
       .label("Force custom value for word spacing")
       .page("Spacing");
-  arg_parser.add_integer("word-spacing", 20)
+  arg_parser.add_integer("word-spacing", 20).short_name('w')
       .label("Word spacing")
       .unit("px")
       .range(0, 10000)
@@ -132,7 +133,7 @@ LetteringGenerateJson::LetteringGenerateJson() {
   arg_parser.add_boolean("use-custom-letter-spacing", false)
       .label("Force custom value for letter spacing")
       .page("Spacing");
-  arg_parser.add_integer("letter-spacing", 100)
+  arg_parser.add_integer("letter-spacing", 100).short_name('b')
       .label("Letter spacing")
       .unit("px")
       .range(0, 10000)

@@ -10,7 +10,7 @@
 namespace velunda {
 
 LetteringRemoveKerning::LetteringRemoveKerning() {
-  arg_parser.add_string("font-files", "")
+  arg_parser.add_string("font-files", "").short_name('p').files("svg")
       .label("Font files")
       .description("Paths of the SVG font files to clean, separated by |.");
 }

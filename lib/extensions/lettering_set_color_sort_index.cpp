@@ -5,7 +5,7 @@
 namespace velunda {
 
 LetteringSetColorSortIndex::LetteringSetColorSortIndex() {
-  arg_parser.add_integer("color-sort-index", 0)
+  arg_parser.add_integer("color-sort-index", 0).short_name('i')
       .label("Color sort index")
       .range(0, 1000)
       .description("Elements with the same index are sewn together when the text is color sorted.");

@@ -84,14 +84,14 @@ std::string letter_file_glyph_name(const std::string& file_name) {
 }
 
 LettersToFont::LettersToFont() {
-  arg_parser.add_string("font-dir", "")
+  arg_parser.add_string("font-dir", "").short_name('d').folder()
       .label("Font directory")
       .description("Folder holding the letter files; each file's name ends with the letter it holds.");
-  arg_parser.add_string("file-format", "")
+  arg_parser.add_string("file-format", "").short_name('f')
       .label("File format")
       .description("File name pattern of the letter files, for example *.DST or *.SVG.");
   // The machine-file reader knows exactly these three ways.
-  arg_parser.add_string("import-commands", "params")
+  arg_parser.add_string("import-commands", "params").short_name('c')
       .label("Import commands")
       .description("How trims and stops of machine files are kept.")
       .choices({{"params", "As param"}, {"symbols", "As symbol"}, {"none", "No"}});

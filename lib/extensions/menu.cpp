@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "extensions/registry.hpp"
+#include "lettering/font.hpp"
 #include "utils/string_utils.hpp"
 
 namespace velunda {
@@ -58,7 +59,8 @@ std::string decimal_bound(const std::optional<double>& bound, bool lower) {
 // group on its first entry.
 std::vector<host::OptionChoice> choices_default_first(const DeclaredOption& option) {
   std::vector<host::OptionChoice> choices = option.dialog.choices;
-  const std::string& value = std::get<std::string>(option.default_value);
+  const std::string value = option.kind == Kind::Integer ? std::to_string(std::get<long long>(option.default_value))
+                                                         : std::get<std::string>(option.default_value);
   auto found = std::find_if(choices.begin(), choices.end(), [&](const auto& c) { return c.value == value; });
   if (found != choices.end()) std::rotate(choices.begin(), found, found + 1);
   return choices;
@@ -73,16 +75,24 @@ std::string option_param(const DeclaredOption& option, const std::string& indent
     head += "gui-text=\"" + xml_escape(field_label(option)) + "\" ";
   }
   if (!dialog.description.empty()) head += "gui-description=\"" + xml_escape(dialog.description) + "\" ";
+  auto option_group = [&] {
+    std::string text = head + "type=\"optiongroup\" appearance=\"" + (dialog.radio ? "radio" : "combo") + "\">\n";
+    for (const host::OptionChoice& choice : choices_default_first(option)) {
+      text += indent + "  <option value=\"" + xml_escape(choice.value) + "\">" +
+              xml_escape(choice.label.empty() ? choice.value : choice.label) + "</option>\n";
+    }
+    return text + indent + "</param>\n";
+  };
+  if (!dialog.choices.empty() && (option.kind == Kind::String || option.kind == Kind::Integer)) return option_group();
   switch (option.kind) {
     case Kind::String: {
-      if (dialog.choices.empty())
-        return head + "type=\"string\">" + xml_escape(std::get<std::string>(option.default_value)) + "</param>\n";
-      std::string text = head + "type=\"optiongroup\" appearance=\"" + (dialog.radio ? "radio" : "combo") + "\">\n";
-      for (const host::OptionChoice& choice : choices_default_first(option)) {
-        text += indent + "  <option value=\"" + xml_escape(choice.value) + "\">" +
-                xml_escape(choice.label.empty() ? choice.value : choice.label) + "</option>\n";
+      const std::string value = xml_escape(std::get<std::string>(option.default_value));
+      if (!dialog.path_mode.empty()) {
+        std::string types;
+        if (!dialog.file_types.empty()) types = " filetypes=\"" + xml_escape(dialog.file_types) + "\"";
+        return head + "type=\"path\" mode=\"" + dialog.path_mode + "\"" + types + ">" + value + "</param>\n";
       }
-      return text + indent + "</param>\n";
+      return head + "type=\"string\">" + value + "</param>\n";
     }
     case Kind::Integer:
       return head + "type=\"int\" min=\"" + integer_bound(dialog.min, true) + "\" max=\"" +
@@ -369,6 +379,24 @@ const FileType* command_file_type(std::string_view command) {
   return nullptr;
 }
 
+// Batch lettering's font as a choice of the fonts installed when the menu
+// files are made; a font added later can still be named on the command line.
+void offer_installed_fonts(std::vector<DeclaredOption>& options) {
+  for (DeclaredOption& option : options) {
+    if (option.name != "font" || option.kind != Kind::String) continue;
+    std::vector<host::OptionChoice> choices;
+    for (const auto& font : lettering::get_font_list(false)) {
+      const std::string name = font->marked_custom_font_name();
+      if (std::none_of(choices.begin(), choices.end(), [&](const auto& c) { return c.value == name; }))
+        choices.push_back({name, name});
+    }
+    std::sort(choices.begin(), choices.end(), [](const auto& a, const auto& b) { return a.label < b.label; });
+    if (choices.empty()) continue;
+    option.dialog.choices = std::move(choices);
+    option.dialog.open_choices = true;
+  }
+}
+
 std::vector<InxFile> generate_inx_files(std::string_view executable) {
   std::vector<InxFile> files;
   for (const CommandEntry& command : extensions()) {
@@ -388,6 +416,7 @@ std::vector<InxFile> generate_inx_files(std::string_view executable) {
       continue;
     }
     if (command.name == "batch_lettering") {
+      offer_installed_fonts(options);
       files.push_back({"velunda_output_batch_lettering.inx", batch_lettering_inx(options, executable)});
       continue;
     }

@@ -27,32 +27,32 @@ std::string name_of(host::Element node) {
 }  // namespace
 
 Outline::Outline() {
-  arg_parser.add_boolean("keep-original", false)
+  arg_parser.add_boolean("keep-original", false).short_name('k')
       .label("Keep original")
       .description("Write the outline to a copy and leave the selected paths as they are.");
   // The zig-zag of a satin leaves notches up to about a millimetre wide
   // between its stitches, fill rows lie less than that apart: thickened by
   // half a millimetre each, the stitches merge into the area they cover,
   // and the inset takes most of that back again.
-  arg_parser.add_decimal("buffer", DEFAULT_BUFFER_MM)
+  arg_parser.add_decimal("buffer", DEFAULT_BUFFER_MM).short_name('b')
       .label("Buffer")
       .unit("mm")
       .range(0.001, 10)
       .precision(3)
       .description("How much each stitch line is thickened before the outline is taken.");
-  arg_parser.add_decimal("smoothness", 0.3)
+  arg_parser.add_decimal("smoothness", 0.3).short_name('s')
       .label("Smoothness")
       .unit("mm")
       .range(0, 10)
       .precision(2)
       .description("How far the smoothed outline may move away from the exact one.");
-  arg_parser.add_decimal("threshold", DEFAULT_THRESHOLD_MM2)
+  arg_parser.add_decimal("threshold", DEFAULT_THRESHOLD_MM2).short_name('t')
       .label("Remove rings smaller than")
       .unit("mm²")
       .range(0, 10000)
       .precision(2)
       .description("Rings enclosing a smaller area are dropped.");
-  arg_parser.add_decimal("inset", DEFAULT_INSET_MM)
+  arg_parser.add_decimal("inset", DEFAULT_INSET_MM).short_name('i')
       .label("Inset")
       .unit("mm")
       .range(0, 10)

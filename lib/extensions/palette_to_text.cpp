@@ -36,7 +36,7 @@ ThreadPalette read_palette_file_or_exit(const std::string& path) {
 }
 
 PaletteToText::PaletteToText() {
-  arg_parser.add_string("file", "").label("Choose file").description("The GIMP palette file (.gpl) to show as text.");
+  arg_parser.add_string("file", "").label("Choose file").file("gpl").description("The GIMP palette file (.gpl) to show as text.");
 }
 
 void PaletteToText::effect() {

@@ -18,8 +18,11 @@ void Params::effect() {
   }
   VelundaMetadata metadata = get_velunda_metadata();
   gui::SettingsPanelOptions options;
-  options.collapse_len_mm = metadata.get<double>("collapse_len_mm", 3.0);
-  options.min_stitch_len_mm = metadata.get<double>("min_stitch_len_mm", 0.1);
+  // Read without storing the defaults: an Apply without edits must leave
+  // the document as it was.
+  if (metadata.contains("collapse_len_mm")) options.collapse_len_mm = metadata.get<double>("collapse_len_mm", 3.0);
+  if (metadata.contains("min_stitch_len_mm"))
+    options.min_stitch_len_mm = metadata.get<double>("min_stitch_len_mm", 0.1);
   const std::string page_color = get_pagecolor(document->named_view());
 
   gui::WindowOutcome outcome;

@@ -3,11 +3,14 @@
 #include <wx/toplevel.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <iostream>
 #include <thread>
 
 #include "exceptions.hpp"
+#include "extensions/error_capture.hpp"
 #include "gui/app.hpp"
 #include "gui/print_window.hpp"
 #include "i18n.hpp"
@@ -58,26 +61,28 @@ void Print::effect() {
   PrintServer server(report, svg(), config);
   server.start();
   ::setenv(PRINT_SERVER_PORT_VARIABLE, std::to_string(server.port()).c_str(), 1);
-  PrintWatcher watcher(server, timeouts);
+  const std::string url = server.url();
 
+  std::optional<std::string> browser_error;
   try {
     if (open_page) {
-      open_page(server.url());
+      open_page(url);
     } else {
-      open_in_browser(server.url());
+      open_in_browser(url);
     }
   } catch (const VelundaException& error) {
     // The user can still open the address by hand while the server waits.
-    std::cerr << error.what() << "\n";
+    browser_error = error.what();
   }
 
   bool window_shown = false;
   if (show_window) {
     try {
       gui::ensure_gui();
+      PrintWatcher watcher(server, timeouts);
       auto* window = new gui::PrintInfoWindow(
           nullptr, [&server] { return server.started() && !server.running(); },
-          [&server] { server.request_shutdown(); });
+          [&server] { server.request_shutdown(); }, url, browser_error);
       window->Show();
       gui::run_until_closed(window);
       window_shown = true;
@@ -85,7 +90,21 @@ void Print::effect() {
       // No display: the page works all the same.
     }
   }
-  if (!window_shown) wait_for_server(server);
+  if (!window_shown) {
+    // Without a window the error stream is all the user has, and it must
+    // say where the report is while the command still waits.
+    std::string news = format_text(_("The print report is served at %s"), {url}) + "\n";
+    if (browser_error) news += *browser_error + "\n";
+    write_stderr_now(news);
+    WatcherTimeouts waiting = timeouts;
+    // Nobody is going to open the page unless the user does it by hand.
+    if (browser_error) waiting.connect_timeout = std::min(waiting.connect_timeout, timeouts.unopened_connect_timeout);
+    PrintWatcher watcher(server, waiting);
+    wait_for_server(server);
+    if (!server.last_request()) {
+      std::cerr << format_text(_("No browser opened the print report at %s."), {url}) << "\n";
+    }
+  }
   server.stop();
   ::unsetenv(PRINT_SERVER_PORT_VARIABLE);
   // The document goes back with whatever the page stored in its metadata.

@@ -44,9 +44,9 @@ AboutWindow::AboutWindow(wxWindow* parent)
   auto* license_sizer = new wxBoxSizer(wxVERTICAL);
   std::string license_text = get_velunda_license();
   if (license_text.empty()) license_text = _("The licence text is missing from this installation.");
-  auto* license_field = new wxTextCtrl(license, wxID_ANY, text(license_text), wxDefaultPosition, wxSize(600, 500),
+  license_field_ = new wxTextCtrl(license, wxID_ANY, text(license_text), wxDefaultPosition, wxSize(600, 500),
                                        wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL | wxTE_DONTWRAP);
-  license_sizer->Add(license_field, 1, wxALL | wxEXPAND, 5);
+  license_sizer->Add(license_field_, 1, wxALL | wxEXPAND, 5);
   license->SetSizer(license_sizer);
   notebook_->AddPage(license, text(_("License")));
 

@@ -4,6 +4,7 @@
 
 #include <wx/frame.h>
 #include <wx/notebook.h>
+#include <wx/textctrl.h>
 
 namespace velunda::gui {
 
@@ -13,9 +14,11 @@ class AboutWindow : public wxFrame {
  public:
   explicit AboutWindow(wxWindow* parent = nullptr);
   wxNotebook& notebook() { return *notebook_; }
+  wxTextCtrl& license_field() { return *license_field_; }
 
  private:
   wxNotebook* notebook_;
+  wxTextCtrl* license_field_;
 };
 
 }  // namespace velunda::gui

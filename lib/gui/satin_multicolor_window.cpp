@@ -74,9 +74,11 @@ MulticolorSatinPanel::MulticolorSatinPanel(wxWindow* parent, SimulatorPanel* sim
   auto* page_sizer = new wxBoxSizer(wxVERTICAL);
   page_sizer->Add(headline(page, _("General Settings")), 0, wxALL, 5);
 
-  auto* grid = new wxFlexGridSizer(2, 5, 10);
-  grid->AddGrowableCol(1);
-  auto add_setting = [&](const std::string& label, wxWindow* field, const std::string& tooltip) {
+  // Label, field and the field's unit.
+  auto* grid = new wxFlexGridSizer(3, 5, 10);
+  grid->AddGrowableCol(2);
+  auto add_setting = [&](const std::string& label, wxWindow* field, const std::string& tooltip,
+                         const std::string& unit = {}) {
     auto* caption = new wxStaticText(page, wxID_ANY, text(label));
     if (!tooltip.empty()) {
       caption->SetToolTip(text(tooltip));
@@ -84,16 +86,18 @@ MulticolorSatinPanel::MulticolorSatinPanel(wxWindow* parent, SimulatorPanel* sim
     }
     grid->Add(caption, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(field, 0);
+    grid->Add(new wxStaticText(page, wxID_ANY, text(unit)), 0, wxALIGN_CENTER_VERTICAL);
   };
   equidistant_ = new wxCheckBox(page, wxID_ANY, wxEmptyString);
   equidistant_->SetValue(settings_.equidistant);
   add_setting(_("Equidistant colors"), equidistant_, _("Whether colors should be equidistant or have varying widths."));
   monochrome_ = decimal_spinner(page, 0, 100, settings_.monochrome_width, 1, 2);
-  add_setting(_("Monochrome color width"), monochrome_, _("Adapt color width here when equidistance is enabled."));
+  add_setting(_("Monochrome color width"), monochrome_, _("Adapt color width here when equidistance is enabled."),
+              "%");
   overflow_left_ = decimal_spinner(page, 0, 100, settings_.overflow_left, 0.1, 2);
-  add_setting(_("Overflow left"), overflow_left_, "");
+  add_setting(_("Overflow left"), overflow_left_, "", "%");
   overflow_right_ = decimal_spinner(page, 0, 100, settings_.overflow_right, 0.1, 2);
-  add_setting(_("Overflow right"), overflow_right_, "");
+  add_setting(_("Overflow right"), overflow_right_, "", "%");
   pull_compensation_ = decimal_spinner(page, 0, 100, settings_.pull_compensation_mm, 0.1, 2);
   add_setting(_("Pull compensation (mm)"), pull_compensation_, "");
   seed_ = new wxTextCtrl(page, wxID_ANY, text(settings_.random_seed));

@@ -23,6 +23,14 @@ void store_pop_out(bool value) {
   }
 }
 
+// A panel's own minimum may be set below what its sizer needs: the sizer's
+// figure counts, so that no button of the panel is cut off.
+wxSize panel_min_size(wxWindow* panel) {
+  wxSize size = panel->GetEffectiveMinSize();
+  if (wxSizer* sizer = panel->GetSizer()) size.IncTo(sizer->GetMinSize());
+  return size;
+}
+
 wxRect client_area_under_pointer() {
   int display = wxDisplay::GetFromPoint(wxGetMousePosition());
   if (display == wxNOT_FOUND) display = 0;
@@ -57,8 +65,7 @@ SplitSimulatorWindow::SplitSimulatorWindow(wxWindow* parent, const std::string& 
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(splitter_, 1, wxEXPAND);
   SetSizer(sizer);
-  SetMinSize(wxSize(settings_panel_->GetBestSize().x + simulator_->GetBestSize().x,
-                    std::max(settings_panel_->GetBestSize().y, simulator_->GetBestSize().y)));
+  set_min_size();
   Bind(wxEVT_CLOSE_WINDOW, &SplitSimulatorWindow::on_close, this);
   splitter_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& event) {
     event.Skip();
@@ -75,9 +82,20 @@ SplitSimulatorWindow::SplitSimulatorWindow(wxWindow* parent, const std::string& 
 
 SplitSimulatorWindow::~SplitSimulatorWindow() = default;
 
+void SplitSimulatorWindow::set_min_size() {
+  // Both sides at their smallest, never more than the screen the window
+  // opens on: a window manager would otherwise place its buttons off-screen.
+  const wxSize settings = panel_min_size(settings_panel_);
+  const wxSize simulator = simulator_->GetEffectiveMinSize();
+  wxSize size = ClientToWindowSize(
+      wxSize(settings.x + splitter_->GetSashSize() + simulator.x, std::max(settings.y, simulator.y)));
+  size.DecTo(client_area_under_pointer().GetSize());
+  SetMinSize(size);
+}
+
 void SplitSimulatorWindow::set_sash_position() {
   if (!splitter_->IsSplit()) return;
-  const int width = settings_panel_->GetBestSize().x;
+  const int width = std::max(settings_panel_->GetBestSize().x, panel_min_size(settings_panel_).x);
   splitter_->SetSashPosition(width);
   const int widths[] = {width, -1, -1};
   GetStatusBar()->SetStatusWidths(3, widths);
@@ -147,6 +165,7 @@ void SplitSimulatorWindow::attach_simulator() {
   GetStatusBar()->SetStatusText(simulator_window_->GetStatusBar()->GetStatusText(1), 1);
   simulator_window_->Destroy();
   simulator_window_ = nullptr;
+  set_min_size();
   Maximize();
   simulator_->SetFocus();
   Raise();

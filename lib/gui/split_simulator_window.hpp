@@ -57,6 +57,7 @@ class SplitSimulatorWindow : public wxFrame {
 
  private:
   void on_close(wxCloseEvent& event);
+  void set_min_size();
   void set_sash_position();
   void close_window();
 

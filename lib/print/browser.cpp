@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -14,7 +15,7 @@
 
 namespace velunda {
 
-void open_in_browser(const std::string& url, const std::string& launcher) {
+void open_in_browser(const std::string& url, const std::string& launcher, std::chrono::milliseconds grace) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -30,12 +31,25 @@ void open_in_browser(const std::string& url, const std::string& launcher) {
   pid_t pid = 0;
   const int error = posix_spawnp(&pid, launcher.c_str(), &actions, nullptr, argv.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
-    throw VelundaException(format_text(_("Your web browser could not be opened (%s): %s"),
-                                       {launcher, std::strerror(error)}) +
-                           "\n" + format_text(_("Open this address in your browser: %s"), {url}));
-  }
+  auto refuse = [&](const std::string& why) {
+    return VelundaException(format_text(_("Your web browser could not be opened (%s): %s"), {launcher, why}) +
+                            "\n" + format_text(_("Open this address in your browser: %s"), {url}));
+  };
+  if (error != 0) throw refuse(std::strerror(error));
   // Launchers return once the browser runs; some browsers stay in front.
+  const auto until = std::chrono::steady_clock::now() + grace;
+  for (;;) {
+    int status = 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+      throw refuse(WIFEXITED(status) ? format_text(_("it ended with status %s"), {std::to_string(WEXITSTATUS(status))})
+                                     : std::string(_("it was stopped by a signal")));
+    }
+    if (done < 0 && errno != EINTR) return;
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   std::thread([pid] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -179,6 +179,12 @@ PrintServer::PrintServer(ReportData& report, host::Element svg, PrintServerConfi
   server_->set_keep_alive_timeout(2);
   server_->set_read_timeout(READ_TIMEOUT);
   server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    {
+      // Every request is counted until its answer is written: the logger
+      // runs then, for refused requests too.
+      std::lock_guard lock(state_mutex_);
+      ++in_flight_;
+    }
     if (int status = refuse_request(request.remote_addr, request.path, token_); status != 0) {
       answer_text(response, status, "Forbidden");
       return httplib::Server::HandlerResponse::Handled;
@@ -203,6 +209,7 @@ PrintServer::PrintServer(ReportData& report, host::Element svg, PrintServerConfi
     response.set_header("X-Content-Type-Options", "nosniff");
     return httplib::Server::HandlerResponse::Unhandled;
   });
+  server_->set_logger([this](const httplib::Request&, const httplib::Response&) { note_answered(); });
   add_routes();
 }
 
@@ -218,6 +225,19 @@ void PrintServer::note_request(std::string_view path) {
   }
   if (path == "/" + token_ + "/printing/end") printing_since_.reset();
   last_request_ = Clock::now();
+}
+
+void PrintServer::note_answered() {
+  std::lock_guard lock(state_mutex_);
+  if (in_flight_ > 0) --in_flight_;
+  // An answer that took long (a large drawing) shows that the page is
+  // there as much as a ping does.
+  if (!printing_since_ && last_request_) last_request_ = Clock::now();
+}
+
+std::size_t PrintServer::requests_in_flight() const {
+  std::lock_guard lock(state_mutex_);
+  return in_flight_;
 }
 
 void PrintServer::add_routes() {

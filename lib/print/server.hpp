@@ -94,9 +94,12 @@ class PrintServer {
 
   // What the watcher looks at.
   Clock::time_point started_at() const;
-  // The time of the last request answered; absent before the first and
-  // while the page prints.
+  // The time the last request began or was answered; absent before the
+  // first and while the page prints.
   std::optional<Clock::time_point> last_request() const;
+  // Requests begun and not yet answered: while the page loads large
+  // drawings, its browser may hold its pings back behind them.
+  std::size_t requests_in_flight() const;
   // Since when the page's print dialog is open, if it is.
   std::optional<Clock::time_point> printing_since() const;
   bool shutdown_requested() const;
@@ -107,6 +110,7 @@ class PrintServer {
   void add_routes();
   const ReportSvgs& realistic_drawings() const;
   void note_request(std::string_view path);
+  void note_answered();
 
   ReportData& report_;
   std::shared_future<ReportSvgs> realistic_;
@@ -129,6 +133,7 @@ class PrintServer {
   Clock::time_point started_at_{};
   std::optional<Clock::time_point> last_request_;
   std::optional<Clock::time_point> printing_since_;
+  std::size_t in_flight_ = 0;
 };
 
 }  // namespace velunda

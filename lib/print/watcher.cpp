@@ -9,6 +9,9 @@ const char* watcher_stop_reason(const PrintServer& server, PrintServer::Clock::t
     return now - *since > timeouts.printing_timeout ? "print dialog left open" : nullptr;
   }
   if (std::optional<PrintServer::Clock::time_point> last = server.last_request()) {
+    // The page is loading something (its pings may wait behind it), unless
+    // nothing moved for so long that the transfer must have died.
+    if (server.requests_in_flight() > 0 && now - *last <= timeouts.transfer_timeout) return nullptr;
     return now - *last > timeouts.ping_timeout ? "page stopped pinging" : nullptr;
   }
   return now - server.started_at() > timeouts.connect_timeout ? "browser never connected" : nullptr;

@@ -1,7 +1,8 @@
 // The watcher of the print server: a thread that stops the server once the
 // report page is gone. The page pings the server every second; when it asks
-// for shutdown, stops pinging, or never comes at all, the server stops and
-// the print command can write the document back and end.
+// for shutdown, stops pinging (and loads nothing), or never comes at all,
+// the server stops and the print command can write the document back and
+// end.
 #pragma once
 
 #include <chrono>
@@ -18,8 +19,14 @@ struct WatcherTimeouts {
   std::chrono::milliseconds interval{1000};
   // Silence after the page's last request that means the page is closed.
   std::chrono::milliseconds ping_timeout{3000};
+  // How long a request being answered keeps the page counted as open
+  // without any other request beginning or ending.
+  std::chrono::milliseconds transfer_timeout{60000};
   // How long a browser may take to open the page at all.
   std::chrono::milliseconds connect_timeout{60000};
+  // The same when the browser could not be started and no window shows
+  // the address: only someone reading the message can still come.
+  std::chrono::milliseconds unopened_connect_timeout{20000};
   // How long the page's print dialog may stay open without a request.
   std::chrono::milliseconds printing_timeout{std::chrono::minutes(30)};
 };

@@ -2,6 +2,7 @@
 #include "host/options.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -38,6 +39,10 @@ bool Options::boolean(std::string_view name) const {
 
 OptionParser::OptionParser() = default;
 
+OptionSpec& OptionSpec::short_name(char letter) {
+  parser_->set_short_name(name_, letter);
+  return *this;
+}
 OptionSpec& OptionSpec::label(std::string text) {
   dialog_->label = std::move(text);
   return *this;
@@ -68,6 +73,21 @@ OptionSpec& OptionSpec::choices(std::vector<OptionChoice> choices) {
   dialog_->choices = std::move(choices);
   return *this;
 }
+OptionSpec& OptionSpec::file(std::string file_types) {
+  dialog_->path_mode = "file";
+  dialog_->file_types = std::move(file_types);
+  return *this;
+}
+OptionSpec& OptionSpec::files(std::string file_types) {
+  dialog_->path_mode = "files";
+  dialog_->file_types = std::move(file_types);
+  return *this;
+}
+OptionSpec& OptionSpec::folder() {
+  dialog_->path_mode = "folder";
+  dialog_->file_types.clear();
+  return *this;
+}
 OptionSpec& OptionSpec::radio() {
   dialog_->radio = true;
   return *this;
@@ -82,9 +102,27 @@ OptionSpec& OptionSpec::hidden() {
 }
 
 OptionSpec OptionParser::declare(std::string name, Kind kind, Options::Value default_value) {
-  Declaration& declaration = declarations_[std::move(name)];
+  Declaration& declaration = declarations_[name];
+  const std::string& key = declarations_.find(name)->first;
+  // Declaring again drops the short form the earlier declaration had.
+  std::erase_if(short_names_, [&](const auto& entry) { return entry.second == key; });
   declaration = {kind, std::move(default_value), {}, next_order_++};
-  return OptionSpec(declaration.dialog);
+  return OptionSpec(*this, key, declaration.dialog);
+}
+
+void OptionParser::set_short_name(const std::string& name, char letter) {
+  if (!std::isalpha(static_cast<unsigned char>(letter)))
+    throw std::logic_error("option --" + name + ": short form must be a letter");
+  auto [it, inserted] = short_names_.emplace(letter, name);
+  if (!inserted && it->second != name)
+    throw std::logic_error("option --" + name + ": -" + std::string(1, letter) + " already names --" + it->second);
+  std::erase_if(short_names_, [&](const auto& entry) { return entry.second == name && entry.first != letter; });
+}
+
+std::optional<std::string> OptionParser::long_name(char letter) const {
+  auto it = short_names_.find(letter);
+  if (it == short_names_.end()) return std::nullopt;
+  return it->second;
 }
 
 OptionSpec OptionParser::add_string(std::string name, std::string default_value) {
@@ -163,7 +201,17 @@ Options OptionParser::parse(const std::vector<std::string>& args) const {
   for (const auto& [name, declaration] : declarations_) options.values_[name] = declaration.default_value;
   bool only_positionals = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
+    std::string arg = args[i];
+    // A short form becomes its long form: "-d x", "-d=x" and "-dx".
+    if (!only_positionals && arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
+      if (auto name = long_name(arg[1])) {
+        std::string value = arg.substr(2);
+        if (value.starts_with('=')) value.erase(0, 1);
+        arg = "--" + *name + (arg.size() > 2 ? "=" + value : "");
+      } else if (std::isalpha(static_cast<unsigned char>(arg[1]))) {
+        throw UsageError("unknown option -" + std::string(1, arg[1]));
+      }
+    }
     if (only_positionals || !arg.starts_with("--") || arg == "--") {
       if (arg == "--" && !only_positionals) {
         only_positionals = true;

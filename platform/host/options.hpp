@@ -1,6 +1,8 @@
 // The command-line option parser of effect commands: "--name=value" and
-// "--name value", typed options, repeated --id forming the selection, and
-// the document path as the last positional argument.
+// "--name value", one-letter short forms ("-d value", "-d=value",
+// "-dvalue") of the options that declare one, typed options, repeated --id
+// forming the selection, and the document path as the last positional
+// argument.
 #pragma once
 
 #include <map>
@@ -65,27 +67,48 @@ struct OptionDialog {
   bool radio = false;         // choices as radio buttons instead of a drop-down
   bool open_choices = false;  // other values than the choices are accepted too
   bool hidden = false;        // passed along by the dialog but not shown
+  // Text options naming a file or folder: the dialog's chooser field
+  // ("file", "files" or "folder"), and for files the accepted extensions
+  // ("gpl,txt"; empty: any).
+  std::string path_mode;
+  std::string file_types;
 };
 
 // The handle add_string() and its kind return, for describing the option's
 // dialog field: parser.add_decimal("line_width", 0.3).label("Line width")
 // .unit("mm").range(0.01, 5).precision(2).
+class OptionParser;
+
 class OptionSpec {
  public:
-  explicit OptionSpec(OptionDialog& dialog) : dialog_(&dialog) {}
+  OptionSpec(OptionParser& parser, std::string name, OptionDialog& dialog)
+      : parser_(&parser), name_(std::move(name)), dialog_(&dialog) {}
+  // The one-letter form on the command line ('d' for "-d"). A letter
+  // that another option of the command already uses is a programming
+  // error (std::logic_error).
+  OptionSpec& short_name(char letter);
   OptionSpec& label(std::string text);
   OptionSpec& description(std::string text);
   OptionSpec& page(std::string page_label);
   OptionSpec& unit(std::string unit);
   OptionSpec& range(double min, double max);
   OptionSpec& precision(int decimal_places);
-  // Text options only. The default value should be one of them.
+  // Text and integer options. The default value should be one of them.
+  // Integer options accept other whole numbers too.
   OptionSpec& choices(std::vector<OptionChoice> choices);
+  // Text options: a file chooser (`file_types` as "gpl,txt") or a folder
+  // chooser in the dialog.
+  OptionSpec& file(std::string file_types = {});
+  // Several files, passed joined by "|".
+  OptionSpec& files(std::string file_types = {});
+  OptionSpec& folder();
   OptionSpec& radio();
   OptionSpec& open_choices();
   OptionSpec& hidden();
 
  private:
+  OptionParser* parser_;
+  std::string name_;
   OptionDialog* dialog_;
 };
 
@@ -119,6 +142,9 @@ class OptionParser {
   // choice list and a second positional argument.
   Options parse(const std::vector<std::string>& args) const;
 
+  // The long name of a declared short form, if any.
+  std::optional<std::string> long_name(char letter) const;
+
   // The declared options (ignored ones left out), sorted by name.
   std::vector<DeclaredOption> declared_options() const;
   // The same in the order of declaration: the order of the dialog.
@@ -131,11 +157,14 @@ class OptionParser {
     OptionDialog dialog;
     std::size_t order = 0;
   };
+  friend class OptionSpec;
+  void set_short_name(const std::string& name, char letter);
   OptionSpec declare(std::string name, Kind kind, Options::Value default_value);
   Options::Value convert(const std::string& name, const Declaration& declaration,
                          const std::string& text) const;
   std::map<std::string, Declaration, std::less<>> declarations_;
   std::set<std::string, std::less<>> ignored_;
+  std::map<char, std::string> short_names_;
   std::size_t next_order_ = 0;
 };
 

@@ -6,6 +6,7 @@
 
 const PING_INTERVAL_MS = 1000;
 const SAVE_DELAY_MS = 400;
+const RETRY_DELAY_MS = 1000;
 
 function setStatus(text) {
   document.getElementById("status").textContent = text;
@@ -27,10 +28,43 @@ function postJson(path, body) {
   });
 }
 
+// Settings not yet stored, by name, with their newest value. A value leaves
+// only once the server took it: a request that fails (the browser busy with
+// large drawings, say) is sent again, so that nothing typed is lost.
+const unsaved = new Map();
+let saving = Promise.resolve();
+let retryTimer = null;
+
 function saveSetting(field, value) {
-  return postJson("settings/" + encodeURIComponent(field), { value: value })
-    .then(() => setStatus(""))
-    .catch((error) => setStatus(error.message));
+  unsaved.set(field, value);
+  return storeUnsaved();
+}
+
+function storeUnsaved() {
+  saving = saving.then(async () => {
+    for (const [field, value] of Array.from(unsaved)) {
+      try {
+        await postJson("settings/" + encodeURIComponent(field), { value: value });
+      } catch (error) {
+        setStatus(error.message);
+        clearTimeout(retryTimer);
+        retryTimer = setTimeout(storeUnsaved, RETRY_DELAY_MS);
+        return;
+      }
+      if (unsaved.get(field) === value) unsaved.delete(field);
+    }
+    setStatus("");
+  });
+  return saving;
+}
+
+// When the page goes away with settings unsent, the browser still delivers
+// them on its own.
+function sendUnsavedOnLeaving() {
+  unsaved.forEach((value, field) => {
+    const body = new Blob([JSON.stringify({ value: value })], { type: "application/json" });
+    navigator.sendBeacon("settings/" + encodeURIComponent(field), body);
+  });
 }
 
 // ---------------------------------------------------------------- views
@@ -120,12 +154,29 @@ function currentSettings() {
   return settings;
 }
 
+// Typed text is stored a moment after the last key, and at once when the
+// page closes.
+const pendingFields = new Map();
+
 function fieldTimer(field) {
-  let timer = null;
   return () => {
-    clearTimeout(timer);
-    timer = setTimeout(() => saveSetting(field.dataset.field, field.textContent), SAVE_DELAY_MS);
+    const name = field.dataset.field;
+    clearTimeout(pendingFields.get(name));
+    unsaved.set(name, field.textContent);
+    pendingFields.set(
+      name,
+      setTimeout(() => {
+        pendingFields.delete(name);
+        saveSetting(name, field.textContent);
+      }, SAVE_DELAY_MS),
+    );
   };
+}
+
+function storeTypedNow() {
+  pendingFields.forEach((timer) => clearTimeout(timer));
+  pendingFields.clear();
+  return storeUnsaved();
 }
 
 async function loadSettings() {
@@ -172,6 +223,7 @@ async function printPage() {
 }
 
 async function closePage() {
+  await storeTypedNow();
   clearInterval(window.velundaPing);
   const text = await (await request("shutdown", { method: "POST" })).text();
   document.body.replaceChildren();
@@ -207,6 +259,7 @@ document.addEventListener("DOMContentLoaded", () => {
   document.getElementById("close-button").addEventListener("click", () => closePage());
   document.getElementById("save-defaults-button").addEventListener("click", saveDefaults);
 
+  window.addEventListener("pagehide", sendUnsavedOnLeaving);
   window.velundaPing = setInterval(() => fetch("ping").catch(() => {}), PING_INTERVAL_MS);
   loadSettings()
     .then(() => document.body.setAttribute("data-ready", "true"))

@@ -377,3 +377,62 @@ TEST(Menu, CutworkDialogHasOnePagePerNeedle) {
 
 }  // namespace
 }  // namespace velunda
+
+namespace velunda {
+namespace {
+
+// The opening tag of the dialog field `name` in a generated file.
+std::string field_tag(const std::string& text, const std::string& name) {
+  const std::size_t start = text.find("<param name=\"" + name + "\"");
+  if (start == std::string::npos) return {};
+  return text.substr(start, text.find('>', start) - start + 1);
+}
+
+TEST(Menu, NumberedChoicesShowWordsAndPathsUseTheEditorsChoosers) {
+  const std::vector<InxFile> files = generate_inx_files();
+  struct Case {
+    const char* file;
+    const char* option;
+    std::vector<std::string> in_tag;
+    const char* first_option;  // the default, offered first; empty: no options
+  } cases[] = {
+      {"velunda_break_apart.inx", "method", {"type=\"optiongroup\""}, "<option value=\"1\">Combine overlapping pieces<"},
+      {"velunda_density_map.inx", "layer-visibility", {"type=\"optiongroup\""},
+       "<option value=\"0\">Leave them as they are<"},
+      {"velunda_apply_threadlist.inx", "method", {"type=\"optiongroup\""},
+       "<option value=\"1\">A thread list written by Velunda<"},
+      {"velunda_lettering_generate_json.inx", "default_variant", {"type=\"optiongroup\""},
+       "<option value=\"0\">\u2192 left to right<"},
+      {"velunda_apply_threadlist.inx", "filepath", {"type=\"path\"", "mode=\"file\""}, ""},
+      {"velunda_install_custom_palette.inx", "filepath", {"type=\"path\"", "mode=\"file\"", "filetypes=\"gpl\""}, ""},
+      {"velunda_palette_to_text.inx", "file", {"type=\"path\"", "mode=\"file\"", "filetypes=\"gpl\""}, ""},
+      {"velunda_lettering_custom_font_dir.inx", "path", {"type=\"path\"", "mode=\"folder\""}, ""},
+      {"velunda_lettering_generate_json.inx", "font-file", {"type=\"path\"", "mode=\"file\""}, ""},
+      {"velunda_letters_to_font.inx", "font-dir", {"type=\"path\"", "mode=\"folder\""}, ""},
+      {"velunda_lettering_remove_kerning.inx", "font-files", {"type=\"path\"", "mode=\"files\""}, ""},
+      {"velunda_output_batch_lettering.inx", "font", {"type=\"optiongroup\""}, ""},
+      {"velunda_outline.inx", "threshold", {"gui-text=\"Remove rings smaller than (mm\u00b2)\""}, ""},
+      {"velunda_display_stacking_order.inx", "font_size", {"gui-text=\"Font size (px)\""}, ""},
+  };
+  for (const Case& c : cases) {
+    const InxFile* file = generated(files, c.file);
+    ASSERT_NE(file, nullptr) << c.file;
+    const std::string tag = field_tag(file->text, c.option);
+    ASSERT_FALSE(tag.empty()) << c.file << " " << c.option;
+    for (const std::string& part : c.in_tag) EXPECT_NE(tag.find(part), std::string::npos) << c.file << ": " << tag;
+    if (*c.first_option != '\0') {
+      const std::size_t after = file->text.find(tag);
+      EXPECT_EQ(file->text.find("<option", after), file->text.find(c.first_option, after)) << c.file << ": " << tag;
+    }
+  }
+  // The installed fonts, by the names the command looks them up by.
+  const InxFile* batch = generated(files, "velunda_output_batch_lettering.inx");
+  ASSERT_NE(batch, nullptr);
+  EXPECT_NE(batch->text.find(">Velunda Sans Running</option>"), std::string::npos);
+  // Other numbers and fonts stay accepted from scripts.
+  EXPECT_NO_THROW(command_options("batch_lettering").parse({"--font=My Own Font"}));
+  EXPECT_NO_THROW(command_options("break_apart").parse({"--method=7"}));
+}
+
+}  // namespace
+}  // namespace velunda

@@ -8,6 +8,7 @@
 #include <wx/statbox.h>
 
 #include <iostream>
+#include <memory>
 
 #include "exceptions.hpp"
 #include "gui/app.hpp"
@@ -98,7 +99,8 @@ LetteringPanel::LetteringPanel(wxWindow* parent, SimulatorPanel* simulator, Setu
   });
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
     event.Skip();
-    wrap_description();
+    // After the notebook has given the options page its new width.
+    CallAfter([this] { wrap_description(); });
   });
 
   const std::optional<std::string> missing_font = model_.load_settings(setup_.group);
@@ -114,8 +116,18 @@ LetteringPanel::LetteringPanel(wxWindow* parent, SimulatorPanel* simulator, Setu
   }
   Layout();
   // The text is what the user came to type: it takes the keyboard once the
-  // window has settled.
+  // window has settled, and again when the window manager first activates
+  // the window (the toolkit would otherwise give it to the first field of
+  // the form, the size filter).
   call_later(this, 300, [this] { text_->SetFocus(); });
+  if (wxWindow* window = wxGetTopLevelParent(this)) {
+    window->Bind(wxEVT_ACTIVATE, [this, first = std::make_shared<bool>(true)](wxActivateEvent& event) {
+      event.Skip();
+      if (!event.GetActive() || !*first) return;
+      *first = false;
+      CallAfter([this] { text_->SetFocus(); });
+    });
+  }
 }
 
 LetteringPanel::~LetteringPanel() {

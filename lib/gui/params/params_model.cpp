@@ -219,11 +219,9 @@ ParamsModel::ParamsModel(const std::vector<host::Element>& nodes) {
   for (const auto& [type, typed_nodes] : by_type) build_type(type, typed_nodes);
   pair_tabs();
   sort_tabs();
-  for (std::size_t i = 0; i < tabs_.size(); ++i) {
-    ParamsTab& tab = tabs_[i];
-    // The element type chosen is always written.
-    if (tab.toggle && tab.toggle->name == "satin_column") tab.changed.insert("satin_column");
-  }
+  // Nothing starts as changed: an Apply without edits leaves the document
+  // as it was (writing the element type unasked would turn every plain
+  // stroke into a satin column's opposite, or back).
   // Dependents of a switched-off main tab start switched off.
   for (std::size_t i = 0; i < tabs_.size(); ++i) {
     if (tabs_[i].is_main() && tabs_[i].toggle && !tabs_[i].toggle_checked) {
@@ -511,9 +509,16 @@ nlohmann::json ParamsModel::get_preset_data(std::size_t shown) const {
   for (std::size_t d : tabs_[main].dependents) family.push_back(d);
   nlohmann::json data = nlohmann::json::object();
   for (std::size_t index : family) {
+    const ParamsTab& tab = tabs_[index];
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [name, value] : get_values(index)) values[name] = value;
-    data[tabs_[index].name] = values;
+    // A preset names the element type it was made for even when the user
+    // did not switch it, so that loading it gives that type.
+    if (tab.toggle && tab.toggle->name == "satin_column" && !values.contains("satin_column")) {
+      const bool stored = tab.toggle->inverse ? !tab.toggle_checked : tab.toggle_checked;
+      values["satin_column"] = stored ? "true" : "false";
+    }
+    data[tab.name] = values;
   }
   return data;
 }

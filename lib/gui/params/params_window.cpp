@@ -67,6 +67,11 @@ std::vector<wxWindow*> ParamsTabPanel::Row::windows() const {
 
 // ------------------------------------------------------------ one tab
 
+namespace {
+// The width the description starts wrapped at, before the tab is laid out.
+constexpr int DESCRIPTION_WIDTH = 320;
+}  // namespace
+
 ParamsTabPanel::ParamsTabPanel(wxWindow* parent, SettingsPanel& owner, ParamsModel& model, std::size_t index)
     : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxTAB_TRAVERSAL),
       owner_(owner),
@@ -81,6 +86,9 @@ void ParamsTabPanel::build() {
 
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wx(_("Inkscape objects")));
   description_ = new wxStaticText(box->GetStaticBox(), wxID_ANY, wx(model_.description(index_)));
+  // Wrapped at once: unwrapped, its longest line would set the width of
+  // the whole editor. Resizing wraps it to the tab's width.
+  description_->Wrap(DESCRIPTION_WIDTH);
   box->Add(description_, 1, wxALL | wxEXPAND, 5);
   sizer->Add(box, 0, wxALL | wxEXPAND, 5);
   Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {

@@ -37,6 +37,8 @@ ControlPanel::ControlPanel(wxWindow* parent, DrawingPanel& drawing, std::optiona
   first_row->Add(total_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 5);
   main->Add(first_row, 0, wxEXPAND);
 
+  // Only the controls box grows: boxes that all stretch would ask for
+  // several times the widest box as the row's minimum width.
   auto* second_row = new wxBoxSizer(wxHORIZONTAL);
   auto* controls = new wxStaticBoxSizer(wxHORIZONTAL, this, text(_("Controls")));
   wxWindow* box = controls->GetStaticBox();
@@ -49,7 +51,8 @@ ControlPanel::ControlPanel(wxWindow* parent, DrawingPanel& drawing, std::optiona
              [this] { one_command_forward(); });
   add_button(box, controls, "direction", N_("Switch animation direction (arrow left, arrow right)"),
              [this] { toggle_direction(); });
-  play_button_ = new wxBitmapToggleButton(box, wxID_ANY, load_button_icon("play", this));
+  play_button_ = new wxBitmapToggleButton(box, wxID_ANY, load_button_icon("play", this), wxDefaultPosition,
+                                          wxDefaultSize, wxBU_EXACTFIT);
   play_button_->SetToolTip(text(_("Play (P)")));
   play_button_->Bind(wxEVT_TOGGLEBUTTON, [this](wxCommandEvent& event) {
     if (event.IsChecked()) {
@@ -74,8 +77,7 @@ ControlPanel::ControlPanel(wxWindow* parent, DrawingPanel& drawing, std::optiona
   speed_text_->SetFont(wxFontInfo(10).Bold());
   speed_text_->SetMinSize(wxSize(speed_text_->GetTextExtent(text(speed_text(100000, 1))).x + 10, -1));
   speed->Add(speed_text_, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
-  second_row->Add(speed, 1, wxEXPAND | wxALL, 5);
-  second_row->AddStretchSpacer(1);
+  second_row->Add(speed, 0, wxEXPAND | wxALL, 5);
   main->Add(second_row, 0, wxEXPAND);
   SetSizerAndFit(main);
 
@@ -103,7 +105,10 @@ ControlPanel::ControlPanel(wxWindow* parent, DrawingPanel& drawing, std::optiona
 
 wxBitmapButton* ControlPanel::add_button(wxWindow* parent, wxSizer* sizer, const char* icon, const char* tooltip,
                                          std::function<void()> action) {
-  auto* button = new wxBitmapButton(parent, wxID_ANY, load_button_icon(icon, this));
+  // Fitted to the picture: the toolkit's padding would make the row of
+  // buttons, and with it the simulator, much wider.
+  auto* button = new wxBitmapButton(parent, wxID_ANY, load_button_icon(icon, this), wxDefaultPosition, wxDefaultSize,
+                                    wxBU_EXACTFIT);
   button->SetToolTip(text(_(tooltip)));
   button->Bind(wxEVT_BUTTON, [action = std::move(action)](wxCommandEvent&) { action(); });
   sizer->Add(button, 0, wxALL, 2);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -279,6 +280,47 @@ TEST(CommandTable, EveryClassSurvivesTheRoundTrip) {
     EXPECT_EQ(class_name_from_command(entry.name), entry.class_name);
     EXPECT_EQ(find_command_class(entry.class_name), &entry);
   }
+}
+
+TEST(CommandTable, ShortOptionFormsOfTheCommands) {
+  const std::map<std::string, std::map<char, std::string>> forms = {
+      {"break_apart", {{'m', "method"}}},
+      {"fill_to_stroke", {{'t', "threshold_mm"}, {'o', "keep_original"}, {'w', "line_width_mm"}, {'g', "close_gaps"}}},
+      {"knockdown_fill",
+       {{'k', "keep-holes"}, {'o', "offset"}, {'j', "join-style"}, {'m', "mitre-limit"}, {'s', "shape"},
+        {'f', "shape-offset"}, {'p', "shape-join-style"}}},
+      {"outline", {{'k', "keep-original"}, {'b', "buffer"}, {'s', "smoothness"}, {'t', "threshold"}, {'i', "inset"}}},
+      {"gradient_blocks", {{'e', "end-row-spacing"}}},
+      {"cutwork_segmentation", {{'s', "sort_by_color"}, {'k', "keep_original"}}},
+      {"lettering_custom_font_dir", {{'d', "path"}}},
+      {"letters_to_font", {{'d', "font-dir"}, {'f', "file-format"}, {'c', "import-commands"}}},
+      {"lettering_remove_kerning", {{'p', "font-files"}}},
+      {"lettering_set_color_sort_index", {{'i', "color-sort-index"}}},
+      {"lettering_force_lock_stitches",
+       {{'s', "satin_only"}, {'d', "distance"}, {'a', "max_distance"}, {'i', "min_distance"}, {'l', "last_element"}}},
+      {"lettering_generate_json",
+       {{'n', "font-name"}, {'d', "font-description"}, {'v', "default_variant"}, {'x', "text_direction"},
+        {'s', "auto-satin"}, {'r', "reversible"}, {'o', "combine-at-sort-indices"}, {'t', "sortable"},
+        {'u', "letter-case"}, {'g', "default-glyph"}, {'z', "size"}, {'i', "min-scale"}, {'a', "max-scale"},
+        {'l', "leading"}, {'w', "word-spacing"}, {'b', "letter-spacing"}, {'p', "font-file"}}},
+  };
+  for (const auto& [command, letters] : forms) {
+    const CommandEntry* entry = find_command_class(class_name_from_command(command));
+    ASSERT_NE(entry, nullptr) << command;
+    auto run = entry->make();
+    auto* extension = dynamic_cast<VelundaExtension*>(run.get());
+    ASSERT_NE(extension, nullptr) << command;
+    for (const auto& [letter, name] : letters) {
+      EXPECT_EQ(extension->arg_parser.long_name(letter), name) << command << " -" << letter;
+    }
+  }
+}
+
+TEST(Entry, ShortOptionFromAScript) {
+  auto doc = write_temp("short.svg", SMALL_SVG);
+  auto r = run_velunda_exe("--extension=lettering_set_color_sort_index -i 4 --id=a " + doc.string());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("velunda:color_sort_index=\"4\""), std::string::npos) << r.out;
 }
 
 TEST(BugReport, OsVersionFromReleaseFiles) {

@@ -11,9 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "exceptions.hpp"
 #include "extensions/print.hpp"
 #include "extensions/utils/inkscape.hpp"
 #include "host/document.hpp"
@@ -276,6 +278,170 @@ TEST_F(PrintBrowserTest, ASettingTypedIntoThePageIsWrittenBackWithTheDocument) {
   // Showing the client overview stored that choice and drew the design there.
   EXPECT_TRUE(client_overview_drawn);
   EXPECT_EQ(metadata.get<bool>("client-overview", false), true);
+}
+
+}  // namespace
+}  // namespace velunda
+
+namespace velunda {
+namespace {
+
+// Launchers of our own making stand for the desktop's: one that opens
+// nothing and fails, one that stays in front like some browsers do, one that
+// does not exist.
+TEST(OpenInBrowser, ALauncherThatFailsOrIsMissingIsReportedWithTheAddress) {
+  const fs::path dir = fs::temp_directory_path() / ("velunda_launchers_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto script = [&](const std::string& name, const std::string& body) {
+    const fs::path file = dir / name;
+    std::ofstream(file) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(file, fs::perms::owner_all);
+    return file.string();
+  };
+  const std::string url = "http://127.0.0.1:1/report/";
+  struct Case {
+    std::string launcher;
+    bool fails;
+    const char* reason;
+  } cases[] = {
+      {script("fails", "exit 3"), true, "it ended with status 3"},
+      {script("opens", "exit 0"), false, ""},
+      {script("stays", "sleep 5"), false, ""},
+      {(dir / "missing").string(), true, "No such file"},
+  };
+  for (const Case& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      open_in_browser(url, c.launcher, 400ms);
+      EXPECT_FALSE(c.fails) << c.launcher;
+    } catch (const VelundaException& error) {
+      EXPECT_TRUE(c.fails) << c.launcher;
+      const std::string text = error.what();
+      EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+      EXPECT_NE(text.find("Open this address in your browser: " + url), std::string::npos) << text;
+    }
+    // A launcher that stays is not waited for beyond the grace time.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << c.launcher;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace velunda
+
+namespace velunda {
+namespace {
+
+// A design of 24 filled bands in 24 colours: about 10,000 stitches, so that
+// the realistic drawings are megabytes that keep the browser busy.
+std::string large_design() {
+  std::string svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' xmlns:velunda='http://velunda.org/namespace' width='200mm' "
+      "height='260mm' viewBox='0 0 200 260'>"
+      "<metadata><velunda:velunda_svg_version>3</velunda:velunda_svg_version></metadata>";
+  for (int i = 0; i < 24; ++i) {
+    char color[8];
+    std::snprintf(color, sizeof color, "#%02x%02x%02x", (i * 37) % 256, (i * 91 + 40) % 256, (i * 53 + 90) % 256);
+    const int y = 5 + i * 10;
+    svg += "<path id='band" + std::to_string(i) + "' style='fill:" + color + ";stroke:none' d='M 10," +
+           std::to_string(y) + " L 190," + std::to_string(y) + " L 190," + std::to_string(y + 8) + " L 10," +
+           std::to_string(y + 8) + " Z'/>";
+  }
+  return svg + "</svg>";
+}
+
+// What a user does in the page: every option ticked (realistic rendering
+// among them), Letter paper, another palette, text typed into every field,
+// then the page's Close button. The page reports what it holds.
+const char* USE_EVERY_OPTION = R"(new Promise((resolve) => {
+  const ready = () => document.body && document.body.dataset.ready === "true";
+  const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+  const use = async () => {
+    const boxes = [];
+    document.querySelectorAll('input[type="checkbox"][data-setting]').forEach((box) => {
+      if (box.checked) return;
+      box.click();
+      boxes.push(box.dataset.setting);
+    });
+    const paper = document.querySelector('[data-setting="paper-size"]');
+    paper.value = "letter";
+    paper.dispatchEvent(new Event("change"));
+    const palette = document.getElementById("palette-select");
+    const other = Array.from(palette.options).find((option) => option.value !== "" && !option.selected);
+    if (other) {
+      palette.value = other.value;
+      palette.dispatchEvent(new Event("change"));
+    }
+    const typed = {};
+    for (const field of document.querySelectorAll("[data-field]")) {
+      const name = field.dataset.field;
+      if (name in typed) continue;
+      field.focus();
+      document.execCommand("insertText", false, "typed into " + name);
+      typed[name] = field.textContent;
+      await pause(30);
+    }
+    document.getElementById("close-button").click();
+    const closed = () => document.body.textContent.includes("safe to close")
+        ? resolve({typed: typed, boxes: boxes, palette: other ? other.value : ""}) : setTimeout(closed, 100);
+    closed();
+  };
+  const wait = () => ready() ? use() : setTimeout(wait, 50);
+  wait();
+}))";
+
+TEST_F(PrintBrowserTest, EverythingTypedOnALargeDesignWithRealisticDrawingsIsWrittenBack) {
+  const fs::path file = dir_ / "large.svg";
+  std::ofstream(file) << large_design();
+  Print command;
+  command.show_window = false;
+  // The watcher keeps its usual ping timeout: the page must stay open
+  // through the drawings' transfer on its own.
+  command.timeouts.connect_timeout = 60s;
+  nlohmann::json page;
+  command.open_page = [&](const std::string& url) {
+    DevToolsBrowser browser(*chromium_, {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                         "--disable-dev-shm-usage", "--user-data-dir=" + (dir_ / "chromium").string(),
+                                         "about:blank"});
+    const std::string target = browser.send("Target.createTarget", {{"url", url}})["targetId"];
+    ASSERT_FALSE(target.empty());
+    const std::string session =
+        browser.send("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})["sessionId"];
+    nlohmann::json result;
+    for (int attempt = 0; attempt < 50 && result.is_null(); ++attempt) {
+      try {
+        result = browser.send("Runtime.evaluate",
+                              {{"expression", USE_EVERY_OPTION}, {"awaitPromise", true}, {"returnByValue", true}},
+                              session);
+      } catch (const std::runtime_error& error) {
+        if (std::string(error.what()).find("context was destroyed") == std::string::npos) throw;
+        std::this_thread::sleep_for(100ms);
+      }
+    }
+    ASSERT_TRUE(result["result"]["value"].is_object()) << result.dump();
+    page = result["result"]["value"];
+    browser.send("Browser.close");
+  };
+  std::ostringstream out;
+  command.run({file.string()}, out);
+  ASSERT_TRUE(page.is_object());
+  auto back = host::Document::load_string(out.str());
+  VelundaMetadata metadata(back->root());
+  // Every field, the 24 blocks' notes among them.
+  ASSERT_GE(page["typed"].size(), 24u + 5u);
+  for (const auto& [name, text] : page["typed"].items()) {
+    EXPECT_EQ(metadata.get<std::string>(name, "(missing)"), text.get<std::string>()) << name;
+  }
+  // The realistic rendering and the views that were off.
+  ASSERT_GE(page["boxes"].size(), 4u);
+  EXPECT_NE(page["boxes"].dump().find("\"realistic\""), std::string::npos) << page["boxes"].dump();
+  for (const auto& name : page["boxes"]) {
+    EXPECT_TRUE(metadata.get<bool>(name.get<std::string>(), false)) << name;
+  }
+  EXPECT_EQ(metadata.get<std::string>("paper-size", ""), "letter");
+  if (!page["palette"].get<std::string>().empty()) {
+    EXPECT_EQ(metadata.get<std::string>("thread-palette", ""), page["palette"].get<std::string>());
+  }
 }
 
 }  // namespace

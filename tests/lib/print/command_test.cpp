@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "exceptions.hpp"
 #include "extensions/output.hpp"
 #include "extensions/print.hpp"
 #include "host/document.hpp"
@@ -98,6 +99,41 @@ TEST_F(PrintCommandTest, ABrowserThatNeverComesEndsTheCommandWithTheDocumentWhol
   for (const char* key : {"job-title", "client-name"}) EXPECT_FALSE(metadata.contains(key)) << key;
   EXPECT_EQ(metadata.get<std::string>("thread-palette", ""), "Velunda Studio Basics");
   EXPECT_EQ(std::getenv(PRINT_SERVER_PORT_VARIABLE), nullptr);
+}
+
+TEST_F(PrintCommandTest, WithoutAWindowTheAddressIsToldAndAnUnopenedReportEndsSooner) {
+  struct Case {
+    bool browser_fails;
+    std::chrono::milliseconds at_least, below;
+  } cases[] = {
+      // The launcher ran: the normal wait for a browser to come.
+      {false, 1500ms, 6s},
+      // It failed: only the shorter wait for someone opening it by hand.
+      {true, 300ms, 1400ms},
+  };
+  for (const Case& c : cases) {
+    Print command;
+    quick(command);
+    command.timeouts.connect_timeout = 1500ms;
+    command.timeouts.unopened_connect_timeout = 300ms;
+    std::string url;
+    command.open_page = [&](const std::string& page) {
+      url = page;
+      if (c.browser_fails) throw VelundaException("Your web browser could not be opened (xdg-open): it ended");
+    };
+    std::ostringstream out;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string messages = capture_stderr([&] { command.run({design}, out); });
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, c.at_least) << c.browser_fails;
+    EXPECT_LT(took, c.below) << c.browser_fails;
+    ASSERT_FALSE(url.empty());
+    EXPECT_NE(messages.find("The print report is served at " + url), std::string::npos) << messages;
+    EXPECT_NE(messages.find("No browser opened the print report at " + url + "."), std::string::npos) << messages;
+    EXPECT_EQ(messages.find("could not be opened") != std::string::npos, c.browser_fails) << messages;
+    // The document still comes back.
+    EXPECT_TRUE(host::Document::load_string(out.str())->get_element_by_id("red"));
+  }
 }
 
 TEST_F(PrintCommandTest, SettingsTheSentPageStoresComeBackInTheDocument) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <future>
 #include <thread>
 
 #include "host/document.hpp"
@@ -98,6 +99,39 @@ TEST_F(PrintWatcherTest, PrintDialogSuspendsThePingTimeout) {
   const auto ran = running_time(Clock::now());
   EXPECT_FALSE(server_->running());
   EXPECT_LT(ran, 1500ms);
+}
+
+TEST_F(PrintWatcherTest, ALongTransferKeepsThePageOpenWithoutPings) {
+  // The realistic drawings take 1.5 s to come: the page's browser sends no
+  // ping meanwhile (its connections are busy), far beyond the ping timeout.
+  std::promise<ReportSvgs> drawings;
+  ReportData report = build_report_data(testing::small_plan(1), *testing::test_catalog(), std::nullopt);
+  report.realistic = drawings.get_future().share();
+  PrintServerConfig config;
+  config.page = testing::checkout_page_context();
+  config.resources_dir = testing::checkout_resources_dir();
+  config.defaults_file = std::filesystem::temp_directory_path() / "velunda_watcher_defaults_unused.json";
+  config.catalog = testing::test_catalog();
+  PrintServer server(report, document_->root(), config);
+  server.start();
+  httplib::Client client("127.0.0.1", server.port());
+  const std::string base = "/" + server.token();
+  ASSERT_TRUE(client.Get((base + "/ping").c_str()));
+  PrintWatcher watcher(server, fast());
+  std::thread page([&] { client.Get((base + "/realistic/overview").c_str()); });
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(server.running());
+  EXPECT_EQ(server.requests_in_flight(), 1u);
+  ReportSvgs svgs;
+  svgs.overview = "<svg xmlns='http://www.w3.org/2000/svg'/>";
+  drawings.set_value(svgs);
+  page.join();
+  // Then silence ends the session as before.
+  const auto answered = Clock::now();
+  while (server.running() && Clock::now() - answered < 5s) std::this_thread::sleep_for(10ms);
+  EXPECT_FALSE(server.running());
+  EXPECT_GE(Clock::now() - answered, 250ms);
+  EXPECT_EQ(server.requests_in_flight(), 0u);
 }
 
 TEST_F(PrintWatcherTest, StopReasons) {

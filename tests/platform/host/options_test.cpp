@@ -40,6 +40,49 @@ TEST(OptionParser, BothFormsIdsAndDocument) {
   EXPECT_THROW(defaults.integer("undeclared"), std::logic_error);
 }
 
+TEST(OptionParser, ShortFormsStandForTheirLongNames) {
+  auto parser = [] {
+    OptionParser p = make_parser();
+    p.add_string("title", "none").short_name('t').label("Title");
+    p.add_integer("count", 3).short_name('c');
+    p.add_decimal("length", 1.5).short_name('l');
+    p.add_boolean("flag", false).short_name('f');
+    return p;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string title;
+    long long count;
+    double length;
+    bool flag;
+  } cases[] = {
+      {{"-t", "hello", "-c", "-7", "-l", "2", "-f", "true", "drawing.svg"}, "hello", -7, 2.0, true},
+      {{"-t=hi", "-c=4", "-l=0.5", "-f=true", "drawing.svg"}, "hi", 4, 0.5, true},
+      {{"-thi there", "-c12", "-l-1", "-ffalse", "drawing.svg"}, "hi there", 12, -1.0, false},
+      // The long and short forms mix; the last one given wins.
+      {{"--title=a", "-t", "b", "--count=1", "drawing.svg"}, "b", 1, 1.5, false},
+  };
+  for (const Case& c : cases) {
+    const Options o = parser().parse(c.args);
+    EXPECT_EQ(o.string("title"), c.title) << c.args[0];
+    EXPECT_EQ(o.integer("count"), c.count) << c.args[0];
+    EXPECT_DOUBLE_EQ(o.decimal("length"), c.length) << c.args[0];
+    EXPECT_EQ(o.boolean("flag"), c.flag) << c.args[0];
+    EXPECT_EQ(o.input_file(), "drawing.svg");
+    EXPECT_TRUE(o.given("title") || c.title == "none");
+  }
+  // A negative number as a value or as the document is no option.
+  EXPECT_EQ(parser().parse({"--count", "-3", "-5"}).input_file(), "-5");
+
+  EXPECT_THROW(parser().parse({"-x", "1"}), UsageError);
+  EXPECT_THROW(parser().parse({"-c=abc"}), UsageError);
+  EXPECT_THROW(parser().parse({"-t"}), UsageError);
+  // Two options cannot share a letter.
+  OptionParser clash = parser();
+  EXPECT_THROW(clash.add_integer("columns", 1).short_name('c'), std::logic_error);
+  EXPECT_EQ(clash.long_name('c'), "count");
+}
+
 TEST(OptionParser, UsageErrorsNameTheOption) {
   struct Case {
     std::vector<std::string> args;

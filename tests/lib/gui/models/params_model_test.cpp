@@ -174,16 +174,30 @@ TEST_F(ParamsModelTest, DifferingValuesAreOfferedAndNotWrittenUntilTouched) {
   EXPECT_EQ(document->get_element_by_id("b").get("velunda:row_spacing_mm"), "0.3");
 }
 
-TEST_F(ParamsModelTest, ApplyWithoutChangesWritesOnlyTheChosenElementType) {
+TEST_F(ParamsModelTest, ApplyWithoutChangesWritesNothing) {
   auto document = svg_document(std::string(BOTH) +
                                "<path id='line' style='fill:none;stroke:black' d='M 0,50 L 90,50'/>"
+                               "<path id='rails' velunda:satin_column='true' style='fill:none;stroke:black' "
+                               "d='M 0,70 L 90,70 M 0,75 L 90,75'/>"
                                "<path id='area' style='fill:green' d='M 0,60 L 40,60 L 40,90 Z'/>");
-  ParamsModel model(all(*document, {"both", "line", "area"}));
+  ParamsModel model(all(*document, {"both", "line", "rails", "area"}));
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    EXPECT_TRUE(model.get_values(i).empty()) << model.tab(i).name;
+  }
   model.apply_all();
-  EXPECT_EQ(velunda_attributes(document->get_element_by_id("both")), std::set<std::string>{"velunda:satin_column"});
-  EXPECT_EQ(document->get_element_by_id("both").get("velunda:satin_column"), "False");
-  EXPECT_EQ(document->get_element_by_id("line").get("velunda:satin_column"), "False");
-  EXPECT_TRUE(velunda_attributes(document->get_element_by_id("area")).empty());
+  for (const char* id : {"both", "line", "area"}) {
+    EXPECT_TRUE(velunda_attributes(document->get_element_by_id(id)).empty()) << id;
+  }
+  EXPECT_EQ(velunda_attributes(document->get_element_by_id("rails")), std::set<std::string>{"velunda:satin_column"});
+  EXPECT_EQ(document->get_element_by_id("rails").get("velunda:satin_column"), "true");
+
+  // Editing a stroke parameter writes that parameter, not the element type.
+  auto single = svg_document("<path id='line' style='fill:none;stroke:black' d='M 0,50 L 90,50'/>");
+  ParamsModel one(all(*single, {"line"}));
+  one.set_input(tab_of(one, STROKE_TYPE, "Stroke"), "running_stitch_length_mm", "2");
+  one.apply_all();
+  EXPECT_EQ(velunda_attributes(single->get_element_by_id("line")),
+            std::set<std::string>{"velunda:running_stitch_length_mm"});
 }
 
 TEST_F(ParamsModelTest, SwitchingOffTheFillSwitchesOffItsUnderlay) {

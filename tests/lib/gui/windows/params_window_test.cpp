@@ -118,7 +118,7 @@ TEST_F(ParamsWindowTest, EditingFollowsThePreviewAndApplyWritesTheTouchedParamet
   auto written = host::Document::load_string(out);
   host::Element line = written->get_element_by_id("line");
   EXPECT_EQ(velunda_attributes(line),
-            (std::set<std::string>{"velunda:running_stitch_length_mm", "velunda:satin_column"}));
+            (std::set<std::string>{"velunda:running_stitch_length_mm"}));
   EXPECT_EQ(line.get("velunda:running_stitch_length_mm"), "0.5");
   EXPECT_TRUE(velunda_attributes(written->get_element_by_id("square")).empty());
   // "__LAST__" holds the shown family's values.
@@ -150,6 +150,59 @@ TEST_F(ParamsWindowTest, SpinArrowsStepTheValueWithinItsBounds) {
   });
   auto written = host::Document::load_string(out);
   EXPECT_EQ(written->get_element_by_id("line").get("velunda:repeats"), "3");
+}
+
+TEST_F(ParamsWindowTest, ApplyWithoutEditsLeavesTheDocumentByteForByte) {
+  // Nothing selected: every object of the document is edited, among them
+  // a one-path stroke, a three-path stroke and a fill.
+  const fs::path file = user_dir_ / "untouched.svg";
+  const std::string original =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:velunda=\"http://velunda.org/namespace\" "
+      "width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\">\n"
+      "  <metadata><velunda:velunda_svg_version>3</velunda:velunda_svg_version></metadata>\n"
+      "  <path id=\"line\" d=\"M 10,10 L 60,10\" style=\"fill:none;stroke:#ff0000\"/>\n"
+      "  <path id=\"rails\" d=\"M 10,20 L 60,20 M 10,25 L 60,25 M 20,18 L 20,27\" "
+      "style=\"fill:none;stroke:#00aa00\"/>\n"
+      "  <path id=\"square\" d=\"M 20,50 L 50,50 L 50,80 L 20,80 Z\" style=\"fill:#0000ff;stroke:none\"/>\n"
+      "</svg>\n";
+  {
+    std::ofstream svg(file, std::ios::binary);
+    svg << original;
+  }
+  const std::string out = run<Params>({file.string()}, [&] {
+    SettingsPanel* panel = params_panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(wait_for([&] { return panel->previews_shown() >= 1; }, 10000));
+    EXPECT_TRUE(panel->apply());
+  });
+  ASSERT_FALSE(out.empty());
+  // Every object of the drawing comes back byte for byte.
+  const std::size_t out_body = out.find("</metadata>"), original_body = original.find("</metadata>");
+  ASSERT_NE(out_body, std::string::npos);
+  EXPECT_EQ(out.substr(out_body), original.substr(original_body));
+  EXPECT_EQ(out.substr(0, out.find("<metadata>")), original.substr(0, original.find("<metadata>")));
+}
+
+// Still open: the stitch plan settings (collapse_len_mm, min_stitch_len_mm)
+// are stored into the document's metadata with their default values while
+// the preview stitches, so the metadata block gains two entries.
+TEST_F(ParamsWindowTest, DISABLED_ApplyWithoutEditsLeavesTheMetadataByteForByte) {
+  const fs::path file = user_dir_ / "untouched.svg";
+  const std::string original =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:velunda=\"http://velunda.org/namespace\">\n"
+      "  <metadata><velunda:velunda_svg_version>3</velunda:velunda_svg_version></metadata>\n"
+      "  <path id=\"line\" d=\"M 10,10 L 60,10\" style=\"fill:none;stroke:#ff0000\"/>\n"
+      "</svg>\n";
+  std::ofstream(file, std::ios::binary) << original;
+  const std::string out = run<Params>({file.string()}, [&] {
+    SettingsPanel* panel = params_panel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(wait_for([&] { return panel->previews_shown() >= 1; }, 10000));
+    EXPECT_TRUE(panel->apply());
+  });
+  EXPECT_EQ(out, original);
 }
 
 TEST_F(ParamsWindowTest, CancelWritesNothing) {

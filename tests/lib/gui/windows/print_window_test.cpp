@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <sstream>
 
 #include "extensions/print.hpp"
@@ -52,6 +53,42 @@ TEST_F(PrintWindowTest, ClosesSoonAfterTheServerStops) {
   EXPECT_LT(std::chrono::steady_clock::now() - since, 450ms);
   // Closing always tells the server to stop; it already had.
   EXPECT_TRUE(stop_asked);
+}
+
+TEST_F(PrintWindowTest, ShowsTheAddressAndWhetherTheBrowserStarted) {
+  const std::string url = "http://127.0.0.1:43210/abc/";
+  struct Case {
+    std::optional<std::string> browser_error;
+    const char* says;
+    const char* name;
+  } cases[] = {
+      {std::nullopt, "A print preview has been opened in your web browser.", "print_window_address"},
+      {"Your web browser could not be opened (xdg-open): it ended with status 3",
+       "Your web browser could not be started.", "print_window_no_browser"},
+  };
+  for (const Case& c : cases) {
+    auto* window = new PrintInfoWindow(nullptr, [] { return false; }, [] {}, url, c.browser_error);
+    window->Show();
+    ASSERT_NE(window->address(), nullptr);
+    EXPECT_EQ(window->address()->GetValue().utf8_string(), url);
+    EXPECT_FALSE(window->address()->IsEditable());
+    std::string text = window->message().GetLabel().utf8_string();
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    if (c.browser_error) {
+      EXPECT_EQ(text.find("has been opened"), std::string::npos) << text;
+    }
+    // Everything, the Close button included, lies inside the window.
+    auto* close = window->FindWindow(wxID_CLOSE);
+    ASSERT_NE(close, nullptr);
+    const wxRect inside = window->GetClientRect();
+    EXPECT_TRUE(inside.Contains(window->ScreenToClient(close->GetScreenRect().GetBottomRight()))) << c.name;
+    EXPECT_TRUE(inside.Contains(window->ScreenToClient(window->address()->GetScreenRect().GetBottomRight())))
+        << c.name;
+    save_screenshot(window, c.name);
+    window->Close();
+    ASSERT_TRUE(wait_for([] { return !print_window_open(); }, 1000));
+  }
 }
 
 TEST_F(PrintWindowTest, CloseButtonStopsTheServer) {

@@ -33,6 +33,11 @@ TEST_F(SmallWindowsTest, AboutHasTheAboutAndLicensePages) {
   EXPECT_EQ(about->notebook().GetPageText(1), "License");
   save_screenshot(about, "about");
   about->notebook().SetSelection(1);
+  // The licence file of the checkout, read from the program's bundle.
+  const std::string license = about->license_field().GetValue().utf8_string();
+  EXPECT_NE(license.find("GPL-3.0-or-later"), std::string::npos);
+  EXPECT_NE(license.find("GNU GENERAL PUBLIC LICENSE"), std::string::npos);
+  EXPECT_NE(license.find("Version 3, 29 June 2007"), std::string::npos);
   save_screenshot(about, "about_license");
   about->Close();
   process_events(50);
