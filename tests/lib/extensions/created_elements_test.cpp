@@ -99,7 +99,9 @@ TEST(CreatedElements, AreCleanSvg) {
     std::set<std::string> ids;
     for (host::Element e : result.document->root().descendants()) {
       const std::optional<std::string> id = e.get("id");
-      if (e.is(host::Tag::Path) || e.is(host::Tag::Group)) EXPECT_TRUE(id) << e.tag_name() << " without id";
+      if (e.is(host::Tag::Path) || e.is(host::Tag::Group)) {
+        EXPECT_TRUE(id) << e.tag_name() << " without id";
+      }
       if (!id) continue;
       EXPECT_TRUE(std::regex_match(*id, id_name)) << *id;
       EXPECT_TRUE(ids.insert(*id).second) << "duplicate id " << *id;

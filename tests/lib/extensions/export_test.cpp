@@ -104,7 +104,7 @@ TEST_F(ExportTest, DesignWithoutElementsWritesNothingAndFails) {
   const auto empty = testing::fs::temp_directory_path() / "velunda-export-empty.svg";
   std::ofstream(empty) << "<svg xmlns='http://www.w3.org/2000/svg'><g id='g'/>"
                           "<text id='t' x='5' y='5'>words</text></svg>";
-  for (const std::string& command : {"output", "zip"}) {
+  for (const std::string command : {"output", "zip"}) {
     RunResult r;
     if (command == "output") {
       Output output;

@@ -73,7 +73,9 @@ TEST(SatinMulticolorCommand, ColoursFromOptionsBecomeCopiesAfterTheSatin) {
     }
     // A third of 16 px, with a little for the zig-zag's ends (the first
     // copy's underlay spans the whole column).
-    if (index++ > 0) EXPECT_LT(block_high - block_low, 16.0 / 3 + 1.0);
+    if (index++ > 0) {
+      EXPECT_LT(block_high - block_low, 16.0 / 3 + 1.0);
+    }
     low = std::min(low, block_low);
     high = std::max(high, block_high);
   }
@@ -126,7 +128,9 @@ TEST(SatinMulticolorCommand, RefusesWhatItCannotUse) {
     EXPECT_NE(r.messages.find(c.message), std::string::npos) << r.messages;
     EXPECT_EQ(r.status, c.usage_error ? 1 : 0) << c.message;
     // The document is not written, or written unchanged.
-    if (r.document) EXPECT_TRUE(copy_groups(*r.document).empty()) << c.message;
+    if (r.document) {
+      EXPECT_TRUE(copy_groups(*r.document).empty()) << c.message;
+    }
   }
 }
 
