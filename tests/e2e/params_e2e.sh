@@ -4,7 +4,8 @@
 # GUI under an Xvfb of its own, waits for the "Embroidery Params" window,
 # types a new number of repeats into the focused field with xdotool, applies
 # with Ctrl+Enter, and checks the SVG that Inkscape saves: the path carries
-# the typed value and the chosen element type, and nothing else changed.
+# the typed value, and nothing else changed (the element type the user
+# left alone is not written).
 # Usage: params_e2e.sh <source dir> <build dir>
 set -uo pipefail
 SOURCE="$1"
@@ -59,8 +60,7 @@ line="$(grep -o '<path[^>]*id="line"[^>]*>' "$WORK/out.svg" | tr '\n' ' ')"
 [ -z "$line" ] && line="$(tr '\n' ' ' <"$WORK/out.svg" | grep -o '<path[^>]*id="line"[^>]*>')"
 square="$(tr '\n' ' ' <"$WORK/out.svg" | grep -o '<path[^>]*id="square"[^>]*>')"
 echo "$line" | grep -q 'velunda:repeats="3"' || { echo "FAIL: the typed repeats were not saved: $line" >&2; failed=1; }
-echo "$line" | grep -q 'velunda:satin_column="False"' || { echo "FAIL: the element type was not saved: $line" >&2; failed=1; }
 attributes="$(echo "$line" | grep -o 'velunda:[a-z_]*=' | sort | tr '\n' ' ')"
-[ "$attributes" = "velunda:repeats= velunda:satin_column= " ] || { echo "FAIL: unexpected attributes: $attributes" >&2; failed=1; }
+[ "$attributes" = "velunda:repeats= " ] || { echo "FAIL: unexpected attributes: $attributes" >&2; failed=1; }
 echo "$square" | grep -q 'velunda:' && { echo "FAIL: the unselected square changed: $square" >&2; failed=1; }
 exit "$failed"

@@ -496,7 +496,8 @@ TEST(CutworkCommand, PiecesFromDifferentlyMovedSourcesLandOverTheirSources) {
             const double t = d * d > 0 ? std::clamp(((p - a) * d) / (d * d), 0.0, 1.0) : 0.0;
             nearest = std::min(nearest, p.distance(a + d * t));
           }
-          return nearest < 1e-6;
+          // Path data is written with eight significant digits.
+          return nearest < 1e-4;
         });
         if (on_a_source) sources_hit.insert(k);
       }
